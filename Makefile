@@ -1,0 +1,25 @@
+# Thin front end over the CMake presets; the build itself lives in CMakeLists.txt.
+PRESET ?= dev
+BUILD_DIR := build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FILE ?= examples/hello.plix
+
+.PHONY: all build test run clean
+
+all: build
+
+$(BUILD_DIR)/CMakeCache.txt:
+	cmake --preset $(PRESET)
+
+build: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# DEBUG=1 passes a second argument, which makes plix print the command text.
+run: build
+	$(BUILD_DIR)/plix $(FILE) $(if $(DEBUG),--debug)
+
+clean:
+	rm -rf $(BUILD_DIR)

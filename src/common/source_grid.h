@@ -1,0 +1,67 @@
+#pragma once
+// The source picture as rows of characters, each row as long as its line in the file.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plix {
+
+/// A position on the grid, counted from 0. Rows and columns of a loaded grid stay far
+/// below 2^31 because the source itself is capped.
+struct Position {
+  std::int64_t row = 0;
+  std::int64_t column = 0;
+
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+inline constexpr unsigned char BLANK_CELL = ' ';
+
+/// Holds the text of a source with its line ends (LF) and answers for any cell of the
+/// unbounded plane: a cell past the end of its line, in a row below the last line or at a
+/// negative position is blank. Memory is the text plus one offset per line.
+class SourceGrid {
+ public:
+  SourceGrid() = default;
+  /// `text` is the source after line-end translation: lines separated by LF. Its size must
+  /// stay below 4 GiB (sources are capped far lower).
+  explicit SourceGrid(std::string text);
+
+  /// The character at `position`, or a blank outside the stored lines.
+  unsigned char at(Position position) const {
+    if (position.row < 0 || position.column < 0) return BLANK_CELL;
+    const auto row = static_cast<std::size_t>(position.row);
+    if (row >= row_count()) return BLANK_CELL;
+    const std::size_t start = line_starts_[row];
+    const auto column = static_cast<std::size_t>(position.column);
+    if (column >= line_starts_[row + 1] - 1 - start) return BLANK_CELL;
+    return static_cast<unsigned char>(text_[start + column]);
+  }
+
+  /// Rows that hold a line of the source (a final line end begins no row).
+  std::size_t row_count() const { return line_starts_.size() - 1; }
+
+  /// Length of line `row`; 0 for rows past the last line.
+  std::size_t line_length(std::size_t row) const {
+    if (row >= row_count()) return 0;
+    return line_starts_[row + 1] - 1 - line_starts_[row];
+  }
+
+  /// A number unique to each stored cell, below cell_index_limit(); only for cells inside
+  /// a stored line.
+  std::size_t cell_index(Position position) const {
+    return line_starts_[static_cast<std::size_t>(position.row)] +
+           static_cast<std::size_t>(position.column);
+  }
+  std::size_t cell_index_limit() const { return text_.size(); }
+
+ private:
+  // Every line, the last one too, is followed by one LF in text_, so line r occupies
+  // text_[line_starts_[r], line_starts_[r + 1] - 1).
+  std::string text_ = "\n";
+  std::vector<std::uint32_t> line_starts_ = {0};
+};
+
+}  // namespace plix

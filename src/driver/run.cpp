@@ -1,0 +1,78 @@
+#include "driver/run.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/messages.h"
+#include "common/output.h"
+#include "driver/load.h"
+#include "driver/usage.h"
+#include "interp/engine.h"
+#include "translate/report.h"
+#include "translate/walk.h"
+
+namespace plix {
+namespace {
+
+// One run per process, so the tape lives as long as the process, zero at the start.
+Tape process_tape;
+
+/// Writes `text` and reports a failed standard output; false when the program must stop.
+bool print(std::string_view text) {
+  if (write_standard_output(text)) return true;
+  report_output_failure();
+  return false;
+}
+
+bool print_line(std::string_view line) { return print(std::string(line) + '\n'); }
+
+std::string_view run_ending_message(RunEnding ending) {
+  switch (ending) {
+    case RunEnding::UnbalancedBrackets: return messages::UNBALANCED_BRACKETS;
+    case RunEnding::TapeOverflow: return messages::TAPE_OVERFLOW;
+    case RunEnding::Finished:
+    case RunEnding::OutputFailed: break;
+  }
+  return {};
+}
+
+}  // namespace
+
+int run_plix(int argument_count, const char* const* arguments) {
+  if (argument_count < 2) {
+    const char* program_name = argument_count > 0 && arguments[0] != nullptr ? arguments[0] : "";
+    print(usage_text(program_name));
+    return 0;
+  }
+  const bool debug = argument_count > 2;
+
+  const LoadedSource source = load_source(arguments[1]);
+  switch (source.status) {
+    case LoadStatus::NotFound: print_line(messages::FILE_NOT_FOUND); return 0;
+    case LoadStatus::Unreadable: print_line(messages::FILE_UNREADABLE); return 0;
+    case LoadStatus::TooLarge: print_line(messages::SOURCE_TOO_LARGE); return 0;
+    case LoadStatus::Loaded: break;
+  }
+
+  std::string commands;
+  const WalkResult walk = walk_path(source.grid, commands);
+  if (debug) {
+    print(commands + layout_error_report(walk));
+    return 0;
+  }
+  if (walk.ending != WalkEnding::PathEnd) {
+    print(layout_error_report(walk));
+    return 0;
+  }
+
+  const RunEnding ending = run_commands(commands, process_tape, standard_io());
+  if (ending == RunEnding::OutputFailed) {
+    report_output_failure();
+    return 0;
+  }
+  const std::string_view message = run_ending_message(ending);
+  if (!message.empty()) print_line(message);
+  return 0;
+}
+
+}  // namespace plix

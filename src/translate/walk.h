@@ -1,0 +1,36 @@
+#pragma once
+// Following a path through the grid and turning its steps into brainfuck command text.
+
+#include <string>
+
+#include "common/direction.h"
+#include "common/source_grid.h"
+
+namespace plix {
+
+enum class WalkEnding {
+  /// The path ended; the command text is complete.
+  PathEnd,
+  /// The path forks with no straight-ahead way at `position`.
+  LayoutError,
+  /// The walk came back to `position` with the same previous direction, so it would repeat
+  /// its steps forever.
+  EndlessPath,
+};
+
+/// How a walk ended, where it stood then and the direction of its last step.
+struct WalkResult {
+  WalkEnding ending = WalkEnding::PathEnd;
+  Position position;
+  Direction previous = Direction::None;
+};
+
+/// Walks the path from (0, 0) and appends the commands of its steps to `commands`, also
+/// when the walk ends in an error (the commands up to that point stay). Time and memory are
+/// linear in the grid: no (cell, previous direction) pair is stood on twice.
+WalkResult walk_path(const SourceGrid& grid, std::string& commands);
+
+/// Appends `count` (0 to 9) copies of `command` to `commands`.
+void repeat_command(char command, int count, std::string& commands);
+
+}  // namespace plix

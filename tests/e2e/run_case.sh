@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case on the built plix and compares its output byte for byte.
+#
+# A case folder holds:
+#   args      the arguments, one per line (an empty line is an empty argument); no file
+#             means no arguments. The program is started as "plix" from inside the folder.
+#   stdin     standard input (default: empty)
+#   expected  standard output, byte for byte
+#   expected_stderr  standard error (default: empty)
+#   status    exit status (default: 0)
+#   setup     optional bash script run in a scratch copy of the folder first, for inputs
+#             too large or too odd to keep in the repository
+set -u
+plix=$1
+case_dir=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -R "$case_dir"/. "$work"/
+cd "$work" || exit 1
+[ -f setup ] && { bash ./setup || { echo "setup failed"; exit 1; }; }
+
+arguments=()
+[ -f args ] && mapfile -t arguments < args
+input=/dev/null
+[ -f stdin ] && input=stdin
+
+(exec -a plix "$plix" "${arguments[@]}") < "$input" > actual_stdout 2> actual_stderr
+status=$?
+
+failed=0
+expected_status=0
+[ -f status ] && expected_status=$(cat status)
+if [ "$status" != "$expected_status" ]; then
+  echo "exit status $status, expected $expected_status"
+  failed=1
+fi
+if ! cmp -s expected actual_stdout; then
+  echo "standard output differs (expected, then actual):"
+  od -c expected | head -n 20
+  echo ---
+  od -c actual_stdout | head -n 20
+  failed=1
+fi
+expected_stderr=/dev/null
+[ -f expected_stderr ] && expected_stderr=expected_stderr
+if ! cmp -s "$expected_stderr" actual_stderr; then
+  echo "standard error differs:"
+  cat actual_stderr | head -n 20
+  failed=1
+fi
+exit $failed

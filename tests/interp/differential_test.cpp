@@ -1,0 +1,46 @@
+// Runs the interpreter and the literal model on many generated programs and requires the
+// same output bytes and the same ending. PLIX_DIFFERENTIAL_CASES and PLIX_DIFFERENTIAL_SEED
+// widen or move the run.
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "interp/engine.h"
+#include "interp/literal_model.h"
+#include "interp/program_generator.h"
+#include "interp/string_io.h"
+
+namespace plix {
+namespace {
+
+std::uint64_t setting(const char* name, std::uint64_t fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+constexpr std::uint64_t STEP_BUDGET = 200'000;
+
+TEST(Differential, InterpreterAgreesWithLiteralModel) {
+  const std::uint64_t seed = setting("PLIX_DIFFERENTIAL_SEED", 1);
+  const std::uint64_t cases = setting("PLIX_DIFFERENTIAL_CASES", 20'000);
+  testing::ProgramGenerator generator(seed);
+  std::uint64_t compared = 0;
+  for (std::uint64_t index = 0; index < cases; ++index) {
+    const testing::GeneratedCase generated = generator.next();
+    const testing::ModelRun model = testing::run_literal_model(generated.commands, generated.input, STEP_BUDGET);
+    if (!model.finished_within_budget) continue;
+    ++compared;
+    Tape tape;
+    testing::StringIo io(generated.input);
+    const RunEnding ending = run_commands(generated.commands, tape, io);
+    ASSERT_TRUE(ending == model.ending && io.output() == model.output)
+        << "seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+  }
+  std::printf("compared %llu of %llu generated programs (seed %llu)\n",
+              static_cast<unsigned long long>(compared), static_cast<unsigned long long>(cases),
+              static_cast<unsigned long long>(seed));
+  EXPECT_GT(compared, cases / 2);
+}
+
+}  // namespace
+}  // namespace plix

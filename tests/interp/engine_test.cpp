@@ -1,0 +1,102 @@
+#include "interp/engine.h"
+
+#include <gtest/gtest.h>
+
+#include "test_names.h"
+
+#include "interp/string_io.h"
+
+namespace plix {
+namespace {
+
+using testing::StringIo;
+
+struct RunCase {
+  const char* name;
+  std::string commands;
+  std::string input;
+  std::string output;
+  RunEnding ending;
+};
+
+const std::string TO_CELL_30000(30000, '>');
+
+const RunCase RUN_CASES[] = {
+    {"no commands", "  hello 123 \x80\xff", "", "", RunEnding::Finished},
+    {"loop on zero skips its body", "[.]", "", "", RunEnding::Finished},
+    {"unmatched open fails on a zero cell", "[", "", "", RunEnding::UnbalancedBrackets},
+    {"unmatched open after a matched pair", "[[]", "", "", RunEnding::UnbalancedBrackets},
+    {"output before an unmatched open stays", "+.+.[", "", "\x01\x02", RunEnding::UnbalancedBrackets},
+    {"stray close after output", "+.]", "", "\x01", RunEnding::UnbalancedBrackets},
+    {"stray close is found only when reached", ".+.]+[", "", std::string("\0\x01", 2),
+     RunEnding::UnbalancedBrackets},
+    {"left of cell 0 fails at once", "<>", "", "", RunEnding::TapeOverflow},
+    {"net-zero moves still leave the tape", "+>+<<>>.", "", "", RunEnding::TapeOverflow},
+    {"cell 30000 is on the tape", TO_CELL_30000 + "+++.", "", "\x03", RunEnding::Finished},
+    {"cell 30001 is not", TO_CELL_30000 + "+++.>", "", "\x03", RunEnding::TapeOverflow},
+    {"overrun inside a net-zero pair", TO_CELL_30000 + "><", "", "", RunEnding::TapeOverflow},
+    {"minus on zero gives 0xFF", "-.+.", "", std::string("\xff\x00", 2), RunEnding::Finished},
+    {"256 pluses wrap to zero", std::string(256, '+') + ".", "", std::string(1, '\0'),
+     RunEnding::Finished},
+    {"127 plus one is 0x80", std::string(128, '+') + ".", "", "\x80", RunEnding::Finished},
+    {"input at its end stores 0xFF", ",.,.", "A", "A\xff", RunEnding::Finished},
+    {"cat copies until the end of input", ",+[-.,+]", "hi\n", "hi\n", RunEnding::Finished},
+    {"cat stops at an input byte 0xFF", ",+[-.,+]", "ab\xff" "cd", "ab", RunEnding::Finished},
+    {"nested loop restores its bracket", "++[>++[>+<-]<-]>>" + std::string(48, '+') + ".", "", "4",
+     RunEnding::Finished},
+    {"copy loop leaves the tape only when it runs", "[<+>-]+.[<+>-]", "", "\x01",
+     RunEnding::TapeOverflow},
+};
+
+void PrintTo(const RunCase& test_case, std::ostream* out) { *out << test_case.name; }
+
+class RunTable : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunTable, GivesExpectedOutputAndEnding) {
+  const RunCase& run = GetParam();
+  Tape tape;
+  StringIo io(run.input);
+  EXPECT_EQ(run_commands(run.commands, tape, io), run.ending);
+  EXPECT_EQ(io.output(), run.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunTable, ::testing::ValuesIn(RUN_CASES), [](const auto& param_info) { return testing::case_name(param_info.param.name); });
+
+TEST(Run, DeepNestingNeedsNoStack) {
+  // A million loops open at once, each entered once: + [ > + [ > + ... ] ] ].
+  const int depth = 1'000'000;
+  std::string commands;
+  for (int i = 0; i < depth; ++i) commands += "+[-";
+  commands += ".";
+  for (int i = 0; i < depth; ++i) commands += "]";
+  Tape tape;
+  StringIo io;
+  EXPECT_EQ(run_commands(commands, tape, io), RunEnding::Finished);
+  EXPECT_EQ(io.output(), std::string(1, '\0'));
+}
+
+TEST(Run, DeepUnmatchedOpenFails) {
+  Tape tape;
+  StringIo io;
+  EXPECT_EQ(run_commands(std::string(1'000'000, '['), tape, io), RunEnding::UnbalancedBrackets);
+}
+
+TEST(Run, FailedWriteStopsTheRunAtOnce) {
+  Tape tape;
+  StringIo io;
+  io.output_limit = 2;
+  // The loop would never end if a failed write were ignored.
+  EXPECT_EQ(run_commands("+[.]", tape, io), RunEnding::OutputFailed);
+  EXPECT_EQ(io.output(), "\x01\x01");
+}
+
+TEST(Run, TapeKeepsItsStateBetweenRuns) {
+  Tape tape;
+  StringIo io;
+  run_commands(">+++", tape, io);
+  run_commands(".", tape, io);
+  EXPECT_EQ(io.output(), "\x03");
+}
+
+}  // namespace
+}  // namespace plix

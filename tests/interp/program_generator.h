@@ -1,0 +1,34 @@
+#pragma once
+// Seeded random command texts for differential tests, biased towards the shapes that
+// trouble interpreters: deep and unbalanced brackets, runs, tape ends, short input.
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace plix::testing {
+
+struct GeneratedCase {
+  std::string commands;
+  std::string input;
+};
+
+class ProgramGenerator {
+ public:
+  explicit ProgramGenerator(std::uint64_t seed) : random_(seed) {}
+
+  GeneratedCase next();
+
+ private:
+  int below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
+  bool chance(int percent) { return below(100) < percent; }
+  void append_block(std::string& text, int depth);
+  void append_run(std::string& text);
+
+  std::mt19937_64 random_;
+};
+
+/// The case as C++ string literals, ready to paste into a test table.
+std::string printable_case(const GeneratedCase& generated);
+
+}  // namespace plix::testing
