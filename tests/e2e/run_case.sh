@@ -4,6 +4,7 @@
 # A case folder holds:
 #   args      the arguments, one per line (an empty line is an empty argument); no file
 #             means no arguments. The program is started as "plix" from inside the folder.
+#             @EXAMPLES@ stands for the repository's examples folder.
 #   stdin     standard input (default: empty)
 #   expected  standard output, byte for byte
 #   expected_stderr  standard error (default: empty)
@@ -12,7 +13,8 @@
 #             too large or too odd to keep in the repository
 set -u
 plix=$1
-case_dir=$2
+case_dir=$(cd "$2" && pwd)
+examples=$(cd "$case_dir/../../../../examples" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,6 +24,7 @@ cd "$work" || exit 1
 
 arguments=()
 [ -f args ] && mapfile -t arguments < args
+for i in "${!arguments[@]}"; do arguments[$i]=${arguments[$i]//@EXAMPLES@/$examples}; done
 input=/dev/null
 [ -f stdin ] && input=stdin
 
