@@ -5,6 +5,7 @@
 #   args      the arguments, one per line (an empty line is an empty argument); no file
 #             means no arguments. The program is started as "plix" from inside the folder.
 #             @EXAMPLES@ stands for the repository's examples folder.
+#   argv0     the program name to start it with (default: plix)
 #   stdin     standard input (default: empty)
 #   expected  standard output, byte for byte
 #   expected_stderr  standard error (default: empty)
@@ -28,7 +29,9 @@ for i in "${!arguments[@]}"; do arguments[$i]=${arguments[$i]//@EXAMPLES@/$examp
 input=/dev/null
 [ -f stdin ] && input=stdin
 
-(exec -a plix "$plix" "${arguments[@]}") < "$input" > actual_stdout 2> actual_stderr
+program_name=plix
+[ -f argv0 ] && program_name=$(cat argv0)
+(exec -a "$program_name" "$plix" "${arguments[@]}") < "$input" > actual_stdout 2> actual_stderr
 status=$?
 
 failed=0
