@@ -9,6 +9,7 @@ inline constexpr std::string_view FILE_NOT_FOUND = "file not found";
 inline constexpr std::string_view FILE_UNREADABLE = "file could not be read";
 inline constexpr std::string_view SOURCE_TOO_LARGE = "Plix Error: source file is larger than 256 MiB";
 inline constexpr std::string_view OUTPUT_FAILED = "Plix Error: standard output could not be written";
+inline constexpr std::string_view OUT_OF_MEMORY = "Plix Error: not enough memory for this program";
 
 inline constexpr std::string_view LAYOUT_ERROR_START = "Plix Layout Error at [";
 inline constexpr std::string_view LAYOUT_ERROR_BETWEEN = "][";

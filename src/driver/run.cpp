@@ -38,6 +38,8 @@ std::string_view run_ending_message(RunEnding ending) {
 
 }  // namespace
 
+void report_out_of_memory() { print_line(messages::OUT_OF_MEMORY); }
+
 int run_plix(int argument_count, const char* const* arguments) {
   if (argument_count < 2) {
     const char* program_name = argument_count > 0 && arguments[0] != nullptr ? arguments[0] : "";
