@@ -4,7 +4,7 @@ BUILD_DIR := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
 
-.PHONY: all build test run clean
+.PHONY: all build test run examples clean
 
 all: build
 
@@ -20,6 +20,10 @@ test: build
 # DEBUG=1 passes a second argument, which makes plix print the command text.
 run: build
 	$(BUILD_DIR)/plix $(FILE) $(if $(DEBUG),--debug)
+
+# Redraws examples/NAME.plix from every examples/NAME.b; the hand-drawn ones have no .b.
+examples: build
+	bash examples/draw-examples.sh $(BUILD_DIR)/plix-draw
 
 clean:
 	rm -rf $(BUILD_DIR)
