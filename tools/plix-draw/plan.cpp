@@ -78,8 +78,9 @@ Plan plan_lanes(std::string_view commands, int lane_capacity) {
       }
     }
     if (best_next == next) {
-      // Every command has a glyph that carries it, so only a full lane carries nothing; a
-      // fresh lane that carried nothing would mean a capacity below the widest glyph.
+      // Every direction has a glyph that carries it, so only a full lane carries nothing; a
+      // fresh lane that carried nothing would mean a capacity below the widest glyph, which
+      // the caller rules out.
       if (room == lane_capacity) break;
       plan.lanes.emplace_back();
       room = lane_capacity;

@@ -19,7 +19,7 @@ char line_character(Direction direction) {
     case Direction::UpRight: return '/';
     case Direction::None: break;
   }
-  return START_CELL;
+  return '0';
 }
 
 class Canvas {
@@ -78,8 +78,7 @@ std::vector<std::string> render_picture(const Plan& plan, int width) {
   if (plan.lanes.empty()) return canvas.take_lines();
 
   // Down the left edge into the first lane: the same corner that every lane is entered by.
-  canvas.step(Direction::Down, 0, false);
-  for (int row = 2; row < GLYPH_REACH; ++row) canvas.step(Direction::Down, 0, false);
+  for (int row = 1; row < GLYPH_REACH; ++row) canvas.step(Direction::Down, 0, false);
   canvas.step(Direction::DownRight, 0, false);
   canvas.step(Direction::Right, 0, false);
 
