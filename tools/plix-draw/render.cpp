@@ -1,6 +1,8 @@
 #include "render.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 
 namespace plix::draw {
 namespace {
@@ -55,7 +57,7 @@ class Canvas {
   std::vector<std::string> take_lines() { return std::move(lines_); }
 
  private:
-  void put(int row, int column, char character) {
+  void put(std::int64_t row, int column, char character) {
     const auto row_index = static_cast<std::size_t>(row);
     const auto column_index = static_cast<std::size_t>(column);
     if (lines_.size() <= row_index) lines_.resize(row_index + 1);
@@ -65,7 +67,8 @@ class Canvas {
   }
 
   int width_;
-  int row_ = 0;
+  // Wider than the column: the picture grows downwards with the input.
+  std::int64_t row_ = 0;
   int column_ = 0;
   Direction previous_ = Direction::None;
   std::vector<std::string> lines_;
