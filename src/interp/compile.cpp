@@ -1,58 +1,284 @@
+#include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 
+#include "common/limits.h"
+#include "interp/command_list.h"
+#include "interp/loop_idiom.h"
 #include "interp/program.h"
 
 namespace plix {
 namespace {
 
-bool is_foldable(char command) {
-  return command == '+' || command == '-' || command == '>' || command == '<';
+// Any offset beyond this puts the pointer off the tape, so clamping keeps the verdict of a
+// range test while keeping every stored offset and its sums inside 32 bits.
+constexpr std::int64_t OFFSET_LIMIT = std::int64_t{1} << 30;
+
+std::int32_t clamped(std::int64_t offset) {
+  return static_cast<std::int32_t>(std::clamp(offset, -OFFSET_LIMIT, OFFSET_LIMIT));
 }
+
+std::uint32_t index_of(const Program& program) {
+  if (program.size() >= (std::size_t{1} << 31)) throw std::length_error("command text too long");
+  return static_cast<std::uint32_t>(program.size());
+}
+
+// A stretch of the command text with no loop boundary in it. Nothing it does is seen before
+// its next input or output, so one range test at its start covers all of its moves, and its
+// pointer moves become offsets of its operations.
+struct Stretch {
+  std::int64_t position = 0;  // where the real pointer will be, relative to where it is
+  std::int64_t low = 0;       // lowest and highest position since the last range test
+  std::int64_t high = 0;
+  std::int64_t known_low = 0;  // positions already known to be on the tape
+  std::int64_t known_high = 0;
+  std::vector<Operation> pending;  // targets count from the first pending operation
+
+  void move(std::int64_t delta) {
+    position += delta;
+    low = std::min(low, position);
+    high = std::max(high, position);
+  }
+
+  bool is_known(std::int64_t from, std::int64_t to) const { return from >= known_low && to <= known_high; }
+
+  // Adds to or sets the cell at `offset`, merged into an earlier change of the same cell
+  // when nothing reads it in between.
+  void change(Opcode code, std::int64_t offset, std::uint8_t value) {
+    const std::size_t lookback = std::min<std::size_t>(pending.size(), 8);
+    for (std::size_t back = 1; back <= lookback; ++back) {
+      Operation& earlier = pending[pending.size() - back];
+      if (earlier.code != Opcode::Add && earlier.code != Opcode::Set) break;
+      if (earlier.offset != clamped(offset)) continue;
+      if (code == Opcode::Set) {
+        earlier.code = Opcode::Set;
+        earlier.value = value;
+      } else {
+        earlier.value = static_cast<std::uint8_t>(earlier.value + value);
+      }
+      return;
+    }
+    if (code == Opcode::Add && value == 0) return;
+    Operation operation;
+    operation.code = code;
+    operation.offset = clamped(offset);
+    operation.value = value;
+    pending.push_back(operation);
+  }
+};
+
+struct Mode {
+  bool checked;  // test the range of every stretch
+  bool split;    // give loops that return to their start an unchecked copy
+};
+
+class Compiler {
+ public:
+  explicit Compiler(const CommandList& list) : list_(list) {}
+
+  Program compile() {
+    const auto end = static_cast<std::uint32_t>(list_.commands.size());
+    const std::int32_t position = compile_range(0, end, Mode{true, true});
+    if (list_.commands.empty() || list_.commands.back().symbol != '!') {
+      Operation halt;
+      halt.code = Opcode::Halt;
+      halt.offset = position;
+      program_.push_back(halt);
+    }
+    return std::move(program_);
+  }
+
+ private:
+  // Compiles commands [first, end), a sequence in which brackets pair up, and returns the
+  // pointer move still pending at its end.
+  std::int32_t compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
+    Stretch stretch;
+    std::vector<std::uint32_t> open_loops;
+    for (std::uint32_t index = first; index < end; ++index) {
+      const Command& command = list_.commands[index];
+      switch (command.symbol) {
+        case '+': stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(command.count % 256)); break;
+        case '-': stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(256 - command.count % 256)); break;
+        case '>': stretch.move(command.count); break;
+        case '<': stretch.move(-std::int64_t{command.count}); break;
+        case '.':
+        case ',': {
+          // The range test must come before the byte moves, so that no output follows an
+          // error and all output before one stays.
+          close(stretch, mode);
+          Operation io;
+          io.code = command.symbol == '.' ? Opcode::Output : Opcode::Input;
+          io.offset = clamped(stretch.position);
+          program_.push_back(io);
+          break;
+        }
+        case '[': {
+          const LoopIdiom idiom = recognise_idiom(list_, index);
+          const LoopShape& shape = list_.loops[command.loop];
+          if (idiom.kind == IdiomKind::Multiply) {
+            add_multiply(stretch, idiom, shape, mode);
+          } else if (idiom.kind == IdiomKind::Scan) {
+            emit_move(stretch, mode);
+            Operation scan;
+            scan.code = Opcode::Scan;
+            scan.offset = idiom.scan_step;
+            program_.push_back(scan);
+          } else if (mode.split && shape.returns_to_start) {
+            emit_move(stretch, mode);
+            emit_static_loop(index, shape);
+          } else {
+            Operation start;
+            start.code = Opcode::LoopStart;
+            start.offset = take_position(stretch, mode);
+            open_loops.push_back(index_of(program_));
+            program_.push_back(start);
+            break;
+          }
+          index = command.partner;
+          break;
+        }
+        case ']': {
+          const std::uint32_t start = open_loops.back();
+          open_loops.pop_back();
+          Operation loop_end;
+          loop_end.code = Opcode::LoopEnd;
+          loop_end.offset = take_position(stretch, mode);
+          loop_end.target = start + 1;
+          program_.push_back(loop_end);
+          program_[start].target = index_of(program_);
+          break;
+        }
+        case '!': {
+          close(stretch, mode);
+          Operation unbalanced;
+          unbalanced.code = Opcode::Unbalanced;
+          program_.push_back(unbalanced);
+          break;
+        }
+        default: break;
+      }
+    }
+    return take_position(stretch, mode);
+  }
+
+  // A loop that leaves the pointer where it found it reaches the same cells on every pass,
+  // so testing their range once on entry proves every test inside it passes. When that
+  // test fails, a copy with every test in place finds the error where it happens.
+  void emit_static_loop(std::uint32_t open, const LoopShape& shape) {
+    const std::uint32_t entry = index_of(program_);
+    Operation test;
+    test.code = Opcode::StaticLoop;
+    test.low = clamped(shape.low);
+    test.high = clamped(shape.high);
+    program_.push_back(test);
+    const std::uint32_t close = list_.commands[open].partner;
+
+    const std::uint32_t unchecked = index_of(program_);
+    end_loop(compile_range(open + 1, close, Mode{false, false}), unchecked);
+    const std::uint32_t jump = index_of(program_);
+    Operation skip;
+    skip.code = Opcode::Jump;
+    program_.push_back(skip);
+
+    const std::uint32_t checked = index_of(program_);
+    end_loop(compile_range(open + 1, close, Mode{true, false}), checked);
+    const std::uint32_t after = index_of(program_);
+    program_[entry].target = after;
+    program_[entry].alternative = checked;
+    program_[jump].target = after;
+  }
+
+  void end_loop(std::int32_t position, std::uint32_t body) {
+    Operation loop_end;
+    loop_end.code = Opcode::LoopEnd;
+    loop_end.offset = position;
+    loop_end.target = body;
+    program_.push_back(loop_end);
+  }
+
+  // Multiply loops stay inside the stretch: they always end, and they read and write only
+  // cells whose range is tested when the loop would run.
+  void add_multiply(Stretch& stretch, const LoopIdiom& idiom, const LoopShape& shape, Mode mode) {
+    const std::int64_t base = stretch.position;
+    if (shape.low == 0 && shape.high == 0 && idiom.terms.empty()) {
+      stretch.change(Opcode::Set, base, 0);
+      return;
+    }
+    const auto first = static_cast<std::uint32_t>(stretch.pending.size());
+    Operation head;
+    const bool known = !mode.checked || stretch.is_known(base + shape.low, base + shape.high);
+    head.code = known ? Opcode::Multiply : Opcode::MultiplyChecked;
+    head.offset = clamped(base);
+    head.low = clamped(base + shape.low);
+    head.high = clamped(base + shape.high);
+    head.target = first + 1 + static_cast<std::uint32_t>(idiom.terms.size());
+    stretch.pending.push_back(head);
+    for (const MultiplyTerm& term : idiom.terms) {
+      Operation add;
+      add.code = Opcode::MultiplyAdd;
+      add.offset = clamped(base + term.offset);
+      add.value = term.factor;
+      stretch.pending.push_back(add);
+    }
+    // The skip lands on this clear, so later changes of the cell may merge into it.
+    Operation clear;
+    clear.code = Opcode::Set;
+    clear.offset = clamped(base);
+    stretch.pending.push_back(clear);
+  }
+
+  // Emits the range test of the stretch so far, then its pending operations.
+  void close(Stretch& stretch, Mode mode) {
+    if (mode.checked && !stretch.is_known(stretch.low, stretch.high)) {
+      Operation check;
+      check.code = Opcode::Check;
+      check.low = clamped(stretch.low);
+      check.high = clamped(stretch.high);
+      program_.push_back(check);
+      stretch.known_low = std::min(stretch.known_low, stretch.low);
+      stretch.known_high = std::max(stretch.known_high, stretch.high);
+    }
+    const std::uint32_t base = index_of(program_);
+    for (Operation operation : stretch.pending) {
+      if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) {
+        operation.target += base;
+        // The test just made may cover the loop body as well.
+        if (stretch.is_known(operation.low, operation.high)) operation.code = Opcode::Multiply;
+      }
+      program_.push_back(operation);
+    }
+    stretch.pending.clear();
+    stretch.low = stretch.position;
+    stretch.high = stretch.position;
+  }
+
+  // Closes the stretch and hands its pointer move to the operation that ends it; control
+  // can join after that operation, so nothing is known about the range any more.
+  std::int32_t take_position(Stretch& stretch, Mode mode) {
+    close(stretch, mode);
+    const std::int32_t position = clamped(stretch.position);
+    stretch = Stretch{};
+    return position;
+  }
+
+  void emit_move(Stretch& stretch, Mode mode) {
+    const std::int32_t position = take_position(stretch, mode);
+    if (position == 0) return;
+    Operation move;
+    move.code = Opcode::Move;
+    move.offset = position;
+    program_.push_back(move);
+  }
+
+  const CommandList& list_;
+  Program program_;
+};
 
 }  // namespace
 
 Program compile_commands(std::string_view commands) {
-  Program program;
-  std::vector<std::size_t> open_loops;
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    const char command = commands[i];
-    if (is_foldable(command)) {
-      // Runs of one command only: moves in one direction are monotone, so testing the
-      // pointer at the end of the run catches the first character that left the tape.
-      std::int32_t run = 0;
-      while (i < commands.size() && commands[i] == command && run < (1 << 24)) {
-        ++run;
-        ++i;
-      }
-      --i;
-      if (command == '+') program.push_back({Operation::Add, run % 256});
-      if (command == '-') program.push_back({Operation::Add, (256 - run % 256) % 256});
-      if (command == '>') program.push_back({Operation::Move, run});
-      if (command == '<') program.push_back({Operation::Move, -run});
-      continue;
-    }
-    switch (command) {
-      case '.': program.push_back({Operation::Output, 0}); break;
-      case ',': program.push_back({Operation::Input, 0}); break;
-      case '[':
-        open_loops.push_back(program.size());
-        program.push_back({Operation::LoopStart, 0});
-        break;
-      case ']':
-        if (open_loops.empty()) {
-          program.push_back({Operation::Unbalanced, 0});
-          break;
-        }
-        program[open_loops.back()].argument = static_cast<std::int32_t>(program.size());
-        program.push_back({Operation::LoopEnd, static_cast<std::int32_t>(open_loops.back())});
-        open_loops.pop_back();
-        break;
-      default: break;
-    }
-  }
-  for (std::size_t start : open_loops) program[start] = {Operation::Unbalanced, 0};
-  program.push_back({Operation::Halt, 0});
-  return program;
+  const CommandList list = list_commands(commands);
+  return Compiler(list).compile();
 }
 
 }  // namespace plix

@@ -1,5 +1,7 @@
 #pragma once
-// The compiled form of a command text: runs folded, loops matched once.
+// The compiled form of a command text, shared by both engines: runs folded, pointer moves
+// folded into the offsets of the operations that follow, idiom loops replaced, and the tape
+// bounds tested once per stretch instead of once per character.
 
 #include <cstdint>
 #include <string_view>
@@ -7,28 +9,50 @@
 
 namespace plix {
 
-enum class Operation : std::uint8_t {
-  Add,         // add `argument` (mod 256) to the current cell
-  Move,        // add `argument` to the data pointer, then test it against the tape
-  Output,      // write the current cell
-  Input,       // read one byte into the current cell; 0xFF at the end of the input
-  LoopStart,   // if the current cell is 0, go on after the matching LoopEnd at `argument`
-  LoopEnd,     // if the current cell is not 0, go back to after the LoopStart at `argument`
-  Unbalanced,  // a bracket without a partner: the run ends here when this is reached
-  Halt,        // the end of the text
+// "p" is the data pointer and "cell(k)" the cell at p + k; offsets and ranges are relative
+// to p, targets are indices of operations.
+enum class Opcode : std::uint8_t {
+  Add,              // cell(offset) += value
+  Set,              // cell(offset) = value
+  Move,             // p += offset; the new p was tested before
+  Check,            // TapeOverflow unless p + low and p + high are on the tape
+  Output,           // write cell(offset); OutputFailed when the write fails
+  Input,            // cell(offset) = the next input byte, 0xFF at the end of the input
+  LoopStart,        // p += offset; if cell(0) == 0 go to target
+  LoopEnd,          // p += offset; if cell(0) != 0 go to target
+  StaticLoop,       // if cell(0) == 0 go to target; else if p + low and p + high are on the
+                    // tape go on (the unchecked copy), else go to alternative (the checked one)
+  Jump,             // go to target
+  Multiply,         // factor = cell(offset); if it is 0 go to target
+  MultiplyChecked,  // as Multiply, then TapeOverflow unless p + low and p + high are on the tape
+  MultiplyAdd,      // cell(offset) += factor * value
+  Scan,             // while cell(0) != 0: p += offset, TapeOverflow when p leaves the tape
+  Unbalanced,       // the run ends here with UnbalancedBrackets
+  Halt,             // p += offset; the run ends here with Finished
 };
 
-struct Instruction {
-  Operation operation;
-  std::int32_t argument;
+/// Every opcode in the order of its declaration, for dispatch tables.
+#define PLIX_OPCODES(X)                                                                      \
+  X(Add) X(Set) X(Move) X(Check) X(Output) X(Input) X(LoopStart) X(LoopEnd) X(StaticLoop) \
+  X(Jump) X(Multiply) X(MultiplyChecked) X(MultiplyAdd) X(Scan) X(Unbalanced) X(Halt)
+
+/// One operation; the fields an opcode does not name are 0.
+struct Operation {
+  Opcode code = Opcode::Halt;
+  std::uint8_t value = 0;
+  std::int32_t offset = 0;
+  std::int32_t low = 0;
+  std::int32_t high = 0;
+  std::uint32_t target = 0;
+  std::uint32_t alternative = 0;
 };
 
-/// A program ends with exactly one Halt; every LoopStart and LoopEnd names its partner.
-using Program = std::vector<Instruction>;
+/// The last operation is Halt or Unbalanced, and every target lies inside the program.
+using Program = std::vector<Operation>;
 
 /// Compiles `commands`; bytes other than the eight commands are ignored. Brackets are
-/// matched exactly at any depth. A bracket without a partner becomes Unbalanced at its
-/// place, so the error still comes only when the run reaches it.
+/// matched exactly at any depth; the first bracket without a partner becomes Unbalanced at
+/// its place, so the error comes only when the run reaches it. Linear in the text.
 Program compile_commands(std::string_view commands);
 
 }  // namespace plix

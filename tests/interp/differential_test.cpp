@@ -20,7 +20,15 @@ std::uint64_t setting(const char* name, std::uint64_t fallback) {
 
 constexpr std::uint64_t STEP_BUDGET = 200'000;
 
-TEST(Differential, InterpreterAgreesWithLiteralModel) {
+class Differential : public ::testing::TestWithParam<Engine> {};
+
+INSTANTIATE_TEST_SUITE_P(Engines, Differential, ::testing::Values(Engine::Portable, Engine::Native),
+                         [](const auto& param_info) {
+                           return param_info.param == Engine::Native ? "Native" : "Portable";
+                         });
+
+TEST_P(Differential, EngineAgreesWithLiteralModel) {
+  if (GetParam() == Engine::Native && !native_engine_available()) GTEST_SKIP() << "no native engine here";
   const std::uint64_t seed = setting("PLIX_DIFFERENTIAL_SEED", 1);
   const std::uint64_t cases = setting("PLIX_DIFFERENTIAL_CASES", 20'000);
   testing::ProgramGenerator generator(seed);
@@ -32,7 +40,7 @@ TEST(Differential, InterpreterAgreesWithLiteralModel) {
     ++compared;
     Tape tape;
     testing::StringIo io(generated.input);
-    const RunEnding ending = run_commands(generated.commands, tape, io);
+    const RunEnding ending = run_commands_with(GetParam(), generated.commands, tape, io);
     ASSERT_TRUE(ending == model.ending && io.output() == model.output)
         << "seed " << seed << " case " << index << ": " << testing::printable_case(generated);
   }

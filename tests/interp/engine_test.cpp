@@ -1,6 +1,8 @@
 #include "interp/engine.h"
 
 #include <gtest/gtest.h>
+#include <string_view>
+#include <tuple>
 
 #include "test_names.h"
 
@@ -50,19 +52,42 @@ const RunCase RUN_CASES[] = {
 
 void PrintTo(const RunCase& test_case, std::ostream* out) { *out << test_case.name; }
 
-class RunTable : public ::testing::TestWithParam<RunCase> {};
+// Every behaviour must hold on both engines; the native one is skipped where it cannot run.
+class RunTable : public ::testing::TestWithParam<std::tuple<Engine, RunCase>> {};
 
 TEST_P(RunTable, GivesExpectedOutputAndEnding) {
-  const RunCase& run = GetParam();
+  const auto& [engine, run] = GetParam();
+  if (engine == Engine::Native && !native_engine_available()) GTEST_SKIP() << "no native engine here";
   Tape tape;
   StringIo io(run.input);
-  EXPECT_EQ(run_commands(run.commands, tape, io), run.ending);
+  EXPECT_EQ(run_commands_with(engine, run.commands, tape, io), run.ending);
   EXPECT_EQ(io.output(), run.output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunTable, ::testing::ValuesIn(RUN_CASES), [](const auto& param_info) { return testing::case_name(param_info.param.name); });
+std::string engine_name(Engine engine) { return engine == Engine::Native ? "Native" : "Portable"; }
 
-TEST(Run, DeepNestingNeedsNoStack) {
+INSTANTIATE_TEST_SUITE_P(Cases, RunTable,
+                         ::testing::Combine(::testing::Values(Engine::Portable, Engine::Native),
+                                            ::testing::ValuesIn(RUN_CASES)),
+                         [](const auto& param_info) {
+                           return engine_name(std::get<0>(param_info.param)) + "_" +
+                                  testing::case_name(std::get<1>(param_info.param).name);
+                         });
+
+class EngineTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Engine::Native && !native_engine_available()) GTEST_SKIP() << "no native engine here";
+  }
+  RunEnding run(std::string_view commands, Tape& tape, StringIo& io) {
+    return run_commands_with(GetParam(), commands, tape, io);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::Portable, Engine::Native),
+                         [](const auto& param_info) { return engine_name(param_info.param); });
+
+TEST_P(EngineTest, DeepNestingNeedsNoStack) {
   // A million loops open at once, each entered once: + [ > + [ > + ... ] ] ].
   const int depth = 1'000'000;
   std::string commands;
@@ -71,30 +96,30 @@ TEST(Run, DeepNestingNeedsNoStack) {
   for (int i = 0; i < depth; ++i) commands += "]";
   Tape tape;
   StringIo io;
-  EXPECT_EQ(run_commands(commands, tape, io), RunEnding::Finished);
+  EXPECT_EQ(run(commands, tape, io), RunEnding::Finished);
   EXPECT_EQ(io.output(), std::string(1, '\0'));
 }
 
-TEST(Run, DeepUnmatchedOpenFails) {
+TEST_P(EngineTest, DeepUnmatchedOpenFails) {
   Tape tape;
   StringIo io;
-  EXPECT_EQ(run_commands(std::string(1'000'000, '['), tape, io), RunEnding::UnbalancedBrackets);
+  EXPECT_EQ(run(std::string(1'000'000, '['), tape, io), RunEnding::UnbalancedBrackets);
 }
 
-TEST(Run, FailedWriteStopsTheRunAtOnce) {
+TEST_P(EngineTest, FailedWriteStopsTheRunAtOnce) {
   Tape tape;
   StringIo io;
   io.output_limit = 2;
   // The loop would never end if a failed write were ignored.
-  EXPECT_EQ(run_commands("+[.]", tape, io), RunEnding::OutputFailed);
+  EXPECT_EQ(run("+[.]", tape, io), RunEnding::OutputFailed);
   EXPECT_EQ(io.output(), "\x01\x01");
 }
 
-TEST(Run, TapeKeepsItsStateBetweenRuns) {
+TEST_P(EngineTest, TapeKeepsItsStateBetweenRuns) {
   Tape tape;
   StringIo io;
-  run_commands(">+++", tape, io);
-  run_commands(".", tape, io);
+  run(">+++", tape, io);
+  run(".", tape, io);
   EXPECT_EQ(io.output(), "\x03");
 }
 

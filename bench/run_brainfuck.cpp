@@ -1,0 +1,54 @@
+// Benchmark-only runner: runs a brainfuck file's commands straight through the interpreter
+// library on a chosen engine, without the picture, so that engines can be timed alone.
+//
+//   plix_bench_runner portable|native FILE.b   (standard input is the program's input)
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "common/messages.h"
+#include "common/output.h"
+#include "interp/engine.h"
+
+namespace {
+
+plix::Tape tape;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: plix_bench_runner portable|native FILE.b\n";
+    return 2;
+  }
+  const std::string_view engine_name = argv[1];
+  if (engine_name != "portable" && engine_name != "native") {
+    std::cerr << "unknown engine " << engine_name << "\n";
+    return 2;
+  }
+  std::ifstream file(argv[2], std::ios::binary);
+  if (!file) {
+    std::cerr << "cannot read " << argv[2] << "\n";
+    return 2;
+  }
+  const std::string commands((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const plix::Engine engine = engine_name == "native" ? plix::Engine::Native : plix::Engine::Portable;
+  if (engine == plix::Engine::Native && !plix::native_engine_available()) {
+    std::cerr << "the native engine is not available here\n";
+    return 2;
+  }
+  switch (plix::run_commands_with(engine, commands, tape, plix::standard_io())) {
+    case plix::RunEnding::Finished: break;
+    case plix::RunEnding::UnbalancedBrackets:
+      plix::write_standard_output(std::string(plix::messages::UNBALANCED_BRACKETS) + "\n");
+      break;
+    case plix::RunEnding::TapeOverflow:
+      plix::write_standard_output(std::string(plix::messages::TAPE_OVERFLOW) + "\n");
+      break;
+    case plix::RunEnding::OutputFailed: return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The command text reduced to its commands: runs folded, brackets matched, each loop
+// described once.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace plix {
+
+/// One command, or a run of one of + - > <.
+struct Command {
+  char symbol;           // one of + - > < . , [ ] or '!' for a bracket without a partner
+  std::uint32_t count;   // + - > <: the length of the run
+  std::uint32_t partner; // [ and ]: the index of the other bracket
+  std::uint32_t loop;    // [: the index of its LoopShape
+};
+
+/// What a loop does as a whole, with the positions its body reaches (loops inside it
+/// included) relative to the pointer at its `[`.
+struct LoopShape {
+  /// Every pass, and every pass of every loop inside, ends where it began.
+  bool returns_to_start = true;
+  /// No loop inside.
+  bool innermost = true;
+  /// Reads or writes a byte somewhere inside.
+  bool has_io = false;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+};
+
+struct CommandList {
+  std::vector<Command> commands;
+  std::vector<LoopShape> loops;
+};
+
+/// Reduces `text` to its commands. Everything after the first bracket without a partner is
+/// dropped, since no run gets past it; that bracket becomes the last command, '!'.
+CommandList list_commands(std::string_view text);
+
+}  // namespace plix

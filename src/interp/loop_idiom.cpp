@@ -1,0 +1,72 @@
+#include "interp/loop_idiom.h"
+
+#include <algorithm>
+
+#include "common/limits.h"
+
+namespace plix {
+namespace {
+
+// Longer bodies are rare in practice and would make the offset search below costly.
+constexpr std::uint32_t LONGEST_MULTIPLY_BODY = 64;
+
+std::uint8_t inverse_modulo_256(std::uint8_t odd) {
+  std::uint8_t inverse = 1;
+  while (static_cast<std::uint8_t>(inverse * odd) != 1) ++inverse;
+  return inverse;
+}
+
+struct CellChange {
+  std::int64_t offset;
+  std::uint8_t delta;
+};
+
+}  // namespace
+
+LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
+  LoopIdiom idiom;
+  const Command& start = list.commands[open];
+  const LoopShape& shape = list.loops[start.loop];
+  if (!shape.innermost || shape.has_io) return idiom;
+  const std::uint32_t first = open + 1;
+  const std::uint32_t end = start.partner;
+
+  if (end - first == 1 && (list.commands[first].symbol == '>' || list.commands[first].symbol == '<')) {
+    const auto count = static_cast<std::int32_t>(list.commands[first].count);
+    idiom.kind = IdiomKind::Scan;
+    idiom.scan_step = list.commands[first].symbol == '>' ? count : -count;
+    return idiom;
+  }
+  if (!shape.returns_to_start || end - first > LONGEST_MULTIPLY_BODY) return idiom;
+  // A body wider than the tape cannot run a pass; the plain loop reports that exactly.
+  if (shape.high - shape.low > TAPE_LAST_CELL) return idiom;
+
+  std::vector<CellChange> changes{{0, 0}};
+  std::int64_t position = 0;
+  for (std::uint32_t index = first; index < end; ++index) {
+    const Command& command = list.commands[index];
+    if (command.symbol == '>') position += command.count;
+    if (command.symbol == '<') position -= command.count;
+    if (command.symbol != '+' && command.symbol != '-') continue;
+    auto change = std::find_if(changes.begin(), changes.end(),
+                               [&](const CellChange& known) { return known.offset == position; });
+    if (change == changes.end()) change = changes.insert(changes.end(), {position, 0});
+    const auto step = static_cast<std::uint8_t>(command.count % 256);
+    change->delta = static_cast<std::uint8_t>(command.symbol == '+' ? change->delta + step : change->delta - step);
+  }
+  const std::uint8_t own_step = changes.front().delta;
+  if (own_step % 2 == 0) return idiom;
+
+  // With v the cell's value, the loop runs n passes where v + n * step = 0 (mod 256), so
+  // n = -v / step and a cell changed by `delta` per pass gains v * (-delta / step).
+  const auto scale = static_cast<std::uint8_t>(256 - inverse_modulo_256(own_step));
+  idiom.kind = IdiomKind::Multiply;
+  for (auto change = changes.begin() + 1; change != changes.end(); ++change) {
+    if (change->delta == 0) continue;
+    idiom.terms.push_back({static_cast<std::int32_t>(change->offset),
+                           static_cast<std::uint8_t>(change->delta * scale)});
+  }
+  return idiom;
+}
+
+}  // namespace plix

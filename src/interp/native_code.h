@@ -1,0 +1,17 @@
+#pragma once
+// Translation of a compiled program into x86-64 machine code.
+
+#include <cstdint>
+#include <vector>
+
+#include "interp/program.h"
+
+namespace plix {
+
+/// Machine code for `program`: a function that the native engine calls as
+///   int64 run(uint8_t* cell, uint8_t* tape, ProgramIo* io, int64* final_index)
+/// and that returns the RunEnding as a number, with the data pointer's index stored.
+/// The code calls back into this program, so it is valid only within this process.
+std::vector<std::uint8_t> generate_native_code(const Program& program);
+
+}  // namespace plix

@@ -1,0 +1,46 @@
+#include "interp/native_engine.h"
+
+#if defined(__x86_64__) && defined(__linux__)
+
+#include <bit>
+
+#include "interp/executable_memory.h"
+#include "interp/native_code.h"
+
+namespace plix {
+
+namespace {
+
+using NativeEntry = std::int64_t (*)(std::uint8_t*, std::uint8_t*, ProgramIo*, std::int64_t*);
+
+}  // namespace
+
+std::optional<RunEnding> run_native(const Program& program, Tape& tape, ProgramIo& io) {
+  const std::optional<ExecutableMemory> memory = ExecutableMemory::holding(generate_native_code(program));
+  if (!memory) return std::nullopt;
+  const auto entry = std::bit_cast<NativeEntry>(memory->start());
+  std::int64_t final_index = tape.data_pointer;
+  const std::int64_t ending = entry(tape.cells.data() + tape.data_pointer, tape.cells.data(), &io, &final_index);
+  tape.data_pointer = static_cast<std::int32_t>(final_index);
+  return static_cast<RunEnding>(ending);
+}
+
+bool native_engine_available() {
+  // A system that refuses executable memory refuses it for every request alike.
+  static const bool available = ExecutableMemory::holding({0xC3}).has_value();
+  return available;
+}
+
+}  // namespace plix
+
+#else
+
+namespace plix {
+
+std::optional<RunEnding> run_native(const Program&, Tape&, ProgramIo&) { return std::nullopt; }
+
+bool native_engine_available() { return false; }
+
+}  // namespace plix
+
+#endif

@@ -1,0 +1,59 @@
+#pragma once
+// Encodes the few x86-64 instructions the native engine needs. Registers are fixed by the
+// engine's convention: rbx the current cell, r12 the tape, r13 the program's io, r14 minus
+// the tape (so that rbx + r14 is the cell's index), r15 where the final index is stored.
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace plix::x86 {
+
+enum class Condition : std::uint8_t { Equal = 0x84, NotEqual = 0x85, Above = 0x87, Sign = 0x88 };
+
+class Assembler {
+ public:
+  std::size_t size() const { return code_.size(); }
+  const std::vector<std::uint8_t>& code() const { return code_; }
+
+  void add_cell(std::int32_t offset, std::uint8_t value);   // add byte [rbx+offset], value
+  void set_cell(std::int32_t offset, std::uint8_t value);   // mov byte [rbx+offset], value
+  void compare_cell_zero(std::int32_t offset);              // cmp byte [rbx+offset], 0
+  void load_cell(std::int32_t offset);                      // movzx eax, byte [rbx+offset]
+  void load_cell_argument(std::int32_t offset);             // movzx esi, byte [rbx+offset]
+  void store_cell(std::int32_t offset);                     // mov byte [rbx+offset], al
+  void add_al_to_cell(std::int32_t offset);                 // add byte [rbx+offset], al
+  void subtract_al_from_cell(std::int32_t offset);          // sub byte [rbx+offset], al
+  void multiply_eax_into_ecx(std::uint8_t factor);          // imul ecx, eax, factor
+  void add_cl_to_cell(std::int32_t offset);                 // add byte [rbx+offset], cl
+  void move_pointer(std::int32_t delta);                    // add rbx, delta
+  void index_into_rax(std::int32_t offset);                 // lea rax, [rbx+r14+offset]
+  void compare_rax(std::int32_t value);                     // cmp rax, value
+  void test_eax();                                          // test eax, eax
+  void test_rax();                                          // test rax, rax
+  void pointer_from_index_in_rax();                         // lea rbx, [r12+rax]
+  void scan_arguments(std::int32_t step);                   // rdi = r12, rsi = index, edx = step
+  void io_argument();                                       // mov rdi, r13
+  void call(std::uintptr_t address);                        // mov rax, address; call rax
+  void set_eax(std::int32_t value);                         // mov eax, value
+  void prologue();                                          // saves registers, sets them up
+  void epilogue();                                          // stores the index, returns eax
+
+  /// Jumps whose rel32 is filled in by patch(); each returns where its rel32 sits.
+  std::size_t jump();
+  std::size_t jump_if(Condition condition);
+  /// Makes the rel32 at `site` reach `destination`.
+  void patch(std::size_t site, std::size_t destination);
+
+ private:
+  void byte(std::uint8_t value) { code_.push_back(value); }
+  void bytes(std::initializer_list<std::uint8_t> values) { code_.insert(code_.end(), values); }
+  void int32(std::int32_t value);
+  void int64(std::uint64_t value);
+  // The ModRM byte (and displacement) for [rbx+offset] with `reg` in the reg field.
+  void cell_operand(std::uint8_t reg, std::int32_t offset);
+
+  std::vector<std::uint8_t> code_;
+};
+
+}  // namespace plix::x86
