@@ -33,6 +33,7 @@ struct Stretch {
   std::int64_t known_low = 0;  // positions already known to be on the tape
   std::int64_t known_high = 0;
   std::vector<Operation> pending;  // targets count from the first pending operation
+  std::size_t merge_floor = 0;     // earlier pending operations may not run: never merge into them
 
   void move(std::int64_t delta) {
     position += delta;
@@ -45,7 +46,7 @@ struct Stretch {
   // Adds to or sets the cell at `offset`, merged into an earlier change of the same cell
   // when nothing reads it in between.
   void change(Opcode code, std::int64_t offset, std::uint8_t value) {
-    const std::size_t lookback = std::min<std::size_t>(pending.size(), 8);
+    const std::size_t lookback = std::min<std::size_t>(pending.size() - merge_floor, 8);
     for (std::size_t back = 1; back <= lookback; ++back) {
       Operation& earlier = pending[pending.size() - back];
       if (earlier.code != Opcode::Add && earlier.code != Opcode::Set) break;
@@ -140,11 +141,7 @@ class Compiler {
         case ']': {
           const std::uint32_t start = open_loops.back();
           open_loops.pop_back();
-          Operation loop_end;
-          loop_end.code = Opcode::LoopEnd;
-          loop_end.offset = take_position(stretch, mode);
-          loop_end.target = start + 1;
-          program_.push_back(loop_end);
+          end_loop(take_position(stretch, mode), start + 1);
           program_[start].target = index_of(program_);
           break;
         }
@@ -189,6 +186,11 @@ class Compiler {
   }
 
   void end_loop(std::int32_t position, std::uint32_t body) {
+    // A body that ends on a cleared cell or a scan runs once: the test would never pass.
+    if (position == 0 && !program_.empty()) {
+      const Operation& last = program_.back();
+      if (last.code == Opcode::Scan || (last.code == Opcode::Set && last.offset == 0 && last.value == 0)) return;
+    }
     Operation loop_end;
     loop_end.code = Opcode::LoopEnd;
     loop_end.offset = position;
@@ -200,7 +202,7 @@ class Compiler {
   // cells whose range is tested when the loop would run.
   void add_multiply(Stretch& stretch, const LoopIdiom& idiom, const LoopShape& shape, Mode mode) {
     const std::int64_t base = stretch.position;
-    if (shape.low == 0 && shape.high == 0 && idiom.terms.empty()) {
+    if (shape.low == 0 && shape.high == 0 && idiom.terms.empty() && idiom.settings.empty()) {
       stretch.change(Opcode::Set, base, 0);
       return;
     }
@@ -211,7 +213,7 @@ class Compiler {
     head.offset = clamped(base);
     head.low = clamped(base + shape.low);
     head.high = clamped(base + shape.high);
-    head.target = first + 1 + static_cast<std::uint32_t>(idiom.terms.size());
+    head.target = first + 1 + static_cast<std::uint32_t>(idiom.terms.size() + idiom.settings.size());
     stretch.pending.push_back(head);
     for (const MultiplyTerm& term : idiom.terms) {
       Operation add;
@@ -220,20 +222,30 @@ class Compiler {
       add.value = term.factor;
       stretch.pending.push_back(add);
     }
+    for (const CellSetting& setting : idiom.settings) {
+      Operation set;
+      set.code = Opcode::Set;
+      set.offset = clamped(base + setting.offset);
+      set.value = setting.value;
+      stretch.pending.push_back(set);
+    }
     // The skip lands on this clear, so later changes of the cell may merge into it.
     Operation clear;
     clear.code = Opcode::Set;
     clear.offset = clamped(base);
     stretch.pending.push_back(clear);
+    stretch.merge_floor = stretch.pending.size() - 1;
   }
 
   // Emits the range test of the stretch so far, then its pending operations.
   void close(Stretch& stretch, Mode mode) {
     if (mode.checked && !stretch.is_known(stretch.low, stretch.high)) {
+      // The pointer itself is on the tape, so a side within the known range tests offset 0,
+      // which an engine may skip.
       Operation check;
       check.code = Opcode::Check;
-      check.low = clamped(stretch.low);
-      check.high = clamped(stretch.high);
+      check.low = stretch.low < stretch.known_low ? clamped(stretch.low) : 0;
+      check.high = stretch.high > stretch.known_high ? clamped(stretch.high) : 0;
       program_.push_back(check);
       stretch.known_low = std::min(stretch.known_low, stretch.low);
       stretch.known_high = std::max(stretch.known_high, stretch.high);
@@ -248,6 +260,7 @@ class Compiler {
       program_.push_back(operation);
     }
     stretch.pending.clear();
+    stretch.merge_floor = 0;
     stretch.low = stretch.position;
     stretch.high = stretch.position;
   }

@@ -18,8 +18,16 @@ std::uint8_t inverse_modulo_256(std::uint8_t odd) {
 
 struct CellChange {
   std::int64_t offset;
-  std::uint8_t delta;
+  bool cleared;        // a clear inside the body: `delta` counts from it
+  std::uint8_t delta;  // per pass
 };
+
+// `[-]`, `[+]` or any odd run: ends after at most 255 passes with the cell at 0.
+bool is_clear(const CommandList& list, std::uint32_t open) {
+  if (list.commands[open].partner != open + 2) return false;
+  const Command& body = list.commands[open + 1];
+  return (body.symbol == '+' || body.symbol == '-') && body.count % 2 == 1;
+}
 
 }  // namespace
 
@@ -27,7 +35,7 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
   LoopIdiom idiom;
   const Command& start = list.commands[open];
   const LoopShape& shape = list.loops[start.loop];
-  if (!shape.innermost || shape.has_io) return idiom;
+  if (shape.has_io) return idiom;
   const std::uint32_t first = open + 1;
   const std::uint32_t end = start.partner;
 
@@ -41,30 +49,41 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
   // A body wider than the tape cannot run a pass; the plain loop reports that exactly.
   if (shape.high - shape.low > TAPE_LAST_CELL) return idiom;
 
-  std::vector<CellChange> changes{{0, 0}};
+  std::vector<CellChange> changes{{0, false, 0}};
   std::int64_t position = 0;
   for (std::uint32_t index = first; index < end; ++index) {
     const Command& command = list.commands[index];
     if (command.symbol == '>') position += command.count;
     if (command.symbol == '<') position -= command.count;
-    if (command.symbol != '+' && command.symbol != '-') continue;
+    if (command.symbol == '[' && !is_clear(list, index)) return idiom;
+    if (command.symbol != '+' && command.symbol != '-' && command.symbol != '[') continue;
     auto change = std::find_if(changes.begin(), changes.end(),
                                [&](const CellChange& known) { return known.offset == position; });
-    if (change == changes.end()) change = changes.insert(changes.end(), {position, 0});
+    if (change == changes.end()) change = changes.insert(changes.end(), {position, false, 0});
+    if (command.symbol == '[') {
+      change->cleared = true;
+      change->delta = 0;
+      index = command.partner;
+      continue;
+    }
     const auto step = static_cast<std::uint8_t>(command.count % 256);
     change->delta = static_cast<std::uint8_t>(command.symbol == '+' ? change->delta + step : change->delta - step);
   }
   const std::uint8_t own_step = changes.front().delta;
-  if (own_step % 2 == 0) return idiom;
+  if (changes.front().cleared || own_step % 2 == 0) return idiom;
 
   // With v the cell's value, the loop runs n passes where v + n * step = 0 (mod 256), so
-  // n = -v / step and a cell changed by `delta` per pass gains v * (-delta / step).
+  // n = -v / step and a cell changed by `delta` per pass gains v * (-delta / step). A
+  // cleared cell keeps what the last pass left in it.
   const auto scale = static_cast<std::uint8_t>(256 - inverse_modulo_256(own_step));
   idiom.kind = IdiomKind::Multiply;
   for (auto change = changes.begin() + 1; change != changes.end(); ++change) {
-    if (change->delta == 0) continue;
-    idiom.terms.push_back({static_cast<std::int32_t>(change->offset),
-                           static_cast<std::uint8_t>(change->delta * scale)});
+    const auto offset = static_cast<std::int32_t>(change->offset);
+    if (change->cleared) {
+      idiom.settings.push_back({offset, change->delta});
+    } else if (change->delta != 0) {
+      idiom.terms.push_back({offset, static_cast<std::uint8_t>(change->delta * scale)});
+    }
   }
   return idiom;
 }

@@ -1,5 +1,6 @@
 #include "interp/native_code.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "common/limits.h"
@@ -35,13 +36,20 @@ enum class Exit : std::size_t { TapeOverflow, OutputFailed, Count };
 
 class Generator {
  public:
-  explicit Generator(const Program& program) : program_(program), starts_(program.size()) {}
+  Generator(const Program& program, std::uint32_t tape_address)
+      : program_(program), tape_address_(tape_address), starts_(program.size()) {}
 
   std::vector<std::uint8_t> generate() {
     code_.prologue();
     for (std::size_t index = 0; index < program_.size(); ++index) {
       starts_[index] = code_.size();
       emit(program_[index]);
+    }
+    for (const FarPath& path : far_paths_) {
+      for (const std::size_t site : path.sites) code_.patch(site, code_.size());
+      code_.compare_cell_zero(path.offset);
+      jump_to_if(Condition::Equal, path.skip);
+      exit_jumps_.push_back({code_.jump(), Exit::TapeOverflow});
     }
     std::size_t exits[static_cast<std::size_t>(Exit::Count)];
     exits[static_cast<std::size_t>(Exit::TapeOverflow)] = code_.size();
@@ -71,21 +79,47 @@ class Generator {
     end_jumps_.push_back(code_.jump());
   }
 
-  // Sets the flags so that Above means p + low or p + high is off the tape; false when
-  // no pointer can pass (the range is wider than the tape).
-  bool test_range(std::int32_t low, std::int32_t high) {
-    const std::int64_t width = std::int64_t{high} - low;
-    if (width > TAPE_LAST_CELL) return false;
-    code_.index_into_rax(low);
-    code_.compare_rax(static_cast<std::int32_t>(TAPE_LAST_CELL - width));
-    return true;
+  // Emits the tests of "p + low and p + high are on the tape" and returns the jumps taken
+  // when they fail. The pointer is on the tape between operations, so offset 0 needs no test.
+  std::vector<std::size_t> jumps_off_tape(std::int32_t low, std::int32_t high) {
+    const std::int64_t lowest = std::max<std::int64_t>(0, -std::int64_t{low});
+    const std::int64_t highest = std::min<std::int64_t>(TAPE_LAST_CELL, TAPE_LAST_CELL - std::int64_t{high});
+    if (lowest > highest) return {code_.jump()};
+    std::vector<std::size_t> sites;
+    if (lowest > 0) {
+      code_.compare_pointer(address_of_cell(lowest));
+      sites.push_back(code_.jump_if(Condition::Below));
+    }
+    if (highest < TAPE_LAST_CELL) {
+      code_.compare_pointer(address_of_cell(highest));
+      sites.push_back(code_.jump_if(Condition::Above));
+    }
+    return sites;
+  }
+
+  std::uint32_t address_of_cell(std::int64_t index) const {
+    return static_cast<std::uint32_t>(tape_address_ + static_cast<std::uint64_t>(index));
   }
 
   void exit_unless_on_tape(std::int32_t low, std::int32_t high) {
-    if (test_range(low, high)) {
-      exit_if(Condition::Above, Exit::TapeOverflow);
-    } else {
-      exit_jumps_.push_back({code_.jump(), Exit::TapeOverflow});
+    for (const std::size_t site : jumps_off_tape(low, high)) exit_jumps_.push_back({site, Exit::TapeOverflow});
+  }
+
+  // Whether the multiply group that `head` starts sets cells besides its own.
+  bool settles_cells(const Operation& head) const {
+    const std::size_t at = static_cast<std::size_t>(&head - program_.data());
+    for (std::size_t index = at + 1; index < head.target; ++index) {
+      if (program_[index].code == Opcode::Set) return true;
+    }
+    return false;
+  }
+
+  // With a zero factor the additions add nothing, so only settings need a branch.
+  void load_factor(const Operation& head) {
+    code_.load_cell(head.offset);
+    if (settles_cells(head)) {
+      code_.test_eax();
+      jump_to_if(Condition::Equal, head.target);
     }
   }
 
@@ -120,23 +154,19 @@ class Generator {
       case Opcode::StaticLoop:
         code_.compare_cell_zero(0);
         jump_to_if(Condition::Equal, operation.target);
-        if (test_range(operation.low, operation.high)) {
-          jump_to_if(Condition::Above, operation.alternative);
-        } else {
-          jump_to(operation.alternative);
+        for (const std::size_t site : jumps_off_tape(operation.low, operation.high)) {
+          jumps_.push_back({site, operation.alternative});
         }
         break;
       case Opcode::Jump: jump_to(operation.target); break;
       case Opcode::Multiply:
-        // Unchecked: with a zero factor the additions add nothing, so no branch is needed.
-        code_.load_cell(operation.offset);
+        load_factor(operation);
         break;
       case Opcode::MultiplyChecked:
-        // The range test uses eax, so the factor is loaded after it.
-        code_.compare_cell_zero(operation.offset);
-        jump_to_if(Condition::Equal, operation.target);
-        exit_unless_on_tape(operation.low, operation.high);
-        code_.load_cell(operation.offset);
+        // Off the tape only matters when the loop would run; testing the range first keeps
+        // the common path free of a branch on the cell's value.
+        far_paths_.push_back({jumps_off_tape(operation.low, operation.high), operation.offset, operation.target});
+        load_factor(operation);
         break;
       case Opcode::MultiplyAdd:
         if (operation.value == 1) {
@@ -170,7 +200,8 @@ class Generator {
     const std::size_t skip = code_.jump_if(Condition::Equal);
     const std::size_t again = code_.size();
     code_.move_pointer(step);
-    exit_unless_on_tape(0, 0);
+    code_.compare_pointer(address_of_cell(step > 0 ? TAPE_LAST_CELL : 0));
+    exit_if(step > 0 ? Condition::Above : Condition::Below, Exit::TapeOverflow);
     code_.compare_cell_zero(0);
     code_.patch(code_.jump_if(Condition::NotEqual), again);
     code_.patch(skip, code_.size());
@@ -180,22 +211,32 @@ class Generator {
     std::size_t site;
     std::uint32_t target;
   };
+  // A multiply loop whose range is off the tape: an error if it would run, else skipped.
+  struct FarPath {
+    std::vector<std::size_t> sites;
+    std::int32_t offset;
+    std::uint32_t skip;
+  };
   struct ExitJump {
     std::size_t site;
     Exit exit;
   };
 
   const Program& program_;
+  std::uint32_t tape_address_;
   x86::Assembler code_;
   std::vector<std::size_t> starts_;
   std::vector<Jump> jumps_;
   std::vector<ExitJump> exit_jumps_;
+  std::vector<FarPath> far_paths_;
   std::vector<std::size_t> end_jumps_;
   std::size_t ending_ = 0;
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> generate_native_code(const Program& program) { return Generator(program).generate(); }
+std::vector<std::uint8_t> generate_native_code(const Program& program, std::uint32_t tape_address) {
+  return Generator(program, tape_address).generate();
+}
 
 }  // namespace plix

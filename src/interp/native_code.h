@@ -8,10 +8,11 @@
 
 namespace plix {
 
-/// Machine code for `program`: a function that the native engine calls as
+/// Machine code for `program` on the tape whose cell 0 is at `tape_address` (below 2 GiB,
+/// so that bounds are immediate operands): a function that the native engine calls as
 ///   int64 run(uint8_t* cell, uint8_t* tape, ProgramIo* io, int64* final_index)
 /// and that returns the RunEnding as a number, with the data pointer's index stored.
 /// The code calls back into this program, so it is valid only within this process.
-std::vector<std::uint8_t> generate_native_code(const Program& program);
+std::vector<std::uint8_t> generate_native_code(const Program& program, std::uint32_t tape_address);
 
 }  // namespace plix

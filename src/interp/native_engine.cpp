@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "interp/executable_memory.h"
+#include "interp/low_tape.h"
 #include "interp/native_code.h"
 
 namespace plix {
@@ -16,18 +17,24 @@ using NativeEntry = std::int64_t (*)(std::uint8_t*, std::uint8_t*, ProgramIo*, s
 }  // namespace
 
 std::optional<RunEnding> run_native(const Program& program, Tape& tape, ProgramIo& io) {
-  const std::optional<ExecutableMemory> memory = ExecutableMemory::holding(generate_native_code(program));
+  const std::optional<LowTape> low_tape = LowTape::copy_of(tape);
+  if (!low_tape) return std::nullopt;
+  std::uint8_t* const cells = low_tape->cells();
+  const auto tape_address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(cells));
+  const std::optional<ExecutableMemory> memory =
+      ExecutableMemory::holding(generate_native_code(program, tape_address));
   if (!memory) return std::nullopt;
   const auto entry = std::bit_cast<NativeEntry>(memory->start());
   std::int64_t final_index = tape.data_pointer;
-  const std::int64_t ending = entry(tape.cells.data() + tape.data_pointer, tape.cells.data(), &io, &final_index);
+  const std::int64_t ending = entry(cells + tape.data_pointer, cells, &io, &final_index);
+  low_tape->copy_back(tape);
   tape.data_pointer = static_cast<std::int32_t>(final_index);
   return static_cast<RunEnding>(ending);
 }
 
 bool native_engine_available() {
   // A system that refuses executable memory refuses it for every request alike.
-  static const bool available = ExecutableMemory::holding({0xC3}).has_value();
+  static const bool available = ExecutableMemory::holding({0xC3}).has_value() && LowTape::copy_of(Tape{}).has_value();
   return available;
 }
 

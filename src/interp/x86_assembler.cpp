@@ -96,24 +96,10 @@ void Assembler::move_pointer(std::int32_t delta) {
   }
 }
 
-void Assembler::index_into_rax(std::int32_t offset) {
-  byte(0x4A);
-  byte(0x8D);
-  if (offset >= -128 && offset <= 127) {
-    byte(0x44);
-    byte(0x33);
-    byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(offset)));
-  } else {
-    byte(0x84);
-    byte(0x33);
-    int32(offset);
-  }
-}
-
-void Assembler::compare_rax(std::int32_t value) {
-  byte(0x48);
-  byte(0x3D);
-  int32(value);
+void Assembler::compare_pointer(std::uint32_t address) {
+  // The immediate is sign-extended, which keeps it exact for addresses below 2 GiB.
+  bytes({0x48, 0x81, 0xFB});
+  int32(static_cast<std::int32_t>(address));
 }
 
 void Assembler::test_eax() {
@@ -158,13 +144,11 @@ void Assembler::set_eax(std::int32_t value) {
 
 void Assembler::prologue() {
   // Five pushes leave the stack 16-byte aligned for the calls the code makes.
-  bytes({0x53, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});
+  bytes({0x53, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});  // push rbx, r12 to r15
   bytes({0x48, 0x89, 0xFB});  // mov rbx, rdi
   bytes({0x49, 0x89, 0xF4});  // mov r12, rsi
   bytes({0x49, 0x89, 0xD5});  // mov r13, rdx
   bytes({0x49, 0x89, 0xCF});  // mov r15, rcx
-  bytes({0x49, 0x89, 0xF6});  // mov r14, rsi
-  bytes({0x49, 0xF7, 0xDE});  // neg r14
 }
 
 void Assembler::epilogue() {

@@ -1,7 +1,6 @@
 #pragma once
 // Encodes the few x86-64 instructions the native engine needs. Registers are fixed by the
-// engine's convention: rbx the current cell, r12 the tape, r13 the program's io, r14 minus
-// the tape (so that rbx + r14 is the cell's index), r15 where the final index is stored.
+// engine's convention: rbx the current cell, r12 the tape, r13 the program's io, r15 where the final index is stored.
 
 #include <cstdint>
 #include <initializer_list>
@@ -9,7 +8,7 @@
 
 namespace plix::x86 {
 
-enum class Condition : std::uint8_t { Equal = 0x84, NotEqual = 0x85, Above = 0x87, Sign = 0x88 };
+enum class Condition : std::uint8_t { Below = 0x82, Equal = 0x84, NotEqual = 0x85, Above = 0x87, Sign = 0x88 };
 
 class Assembler {
  public:
@@ -27,8 +26,7 @@ class Assembler {
   void multiply_eax_into_ecx(std::uint8_t factor);          // imul ecx, eax, factor
   void add_cl_to_cell(std::int32_t offset);                 // add byte [rbx+offset], cl
   void move_pointer(std::int32_t delta);                    // add rbx, delta
-  void index_into_rax(std::int32_t offset);                 // lea rax, [rbx+r14+offset]
-  void compare_rax(std::int32_t value);                     // cmp rax, value
+  void compare_pointer(std::uint32_t address);              // cmp rbx, address
   void test_eax();                                          // test eax, eax
   void test_rax();                                          // test rax, rax
   void pointer_from_index_in_rax();                         // lea rbx, [r12+rax]

@@ -29,11 +29,72 @@ void ProgramGenerator::append_run(std::string& text) {
   text.append(static_cast<std::size_t>(1 + below(chance(10) ? 300 : 6)), command);
 }
 
+void ProgramGenerator::append_move(std::string& text, int distance) {
+  text.append(static_cast<std::size_t>(distance < 0 ? -distance : distance), distance < 0 ? '<' : '>');
+}
+
+void ProgramGenerator::append_multiply_loop(std::string& text) {
+  // Own step odd or even, either sign; targets on both sides, some cleared inside the body.
+  const std::string own(static_cast<std::size_t>(chance(75) ? 1 : 1 + below(4)), chance(70) ? '-' : '+');
+  text += '[';
+  const bool own_first = chance(60);
+  if (own_first) text += own;
+  int position = 0;
+  const int targets = below(4);
+  for (int target = 0; target < targets; ++target) {
+    const int next = below(9) - 4;
+    append_move(text, next - position);
+    position = next;
+    if (chance(20)) text += chance(80) ? "[-]" : "[+]";
+    text.append(static_cast<std::size_t>(1 + below(5)), chance(60) ? '+' : '-');
+  }
+  append_move(text, -position);
+  if (!own_first) text += own;
+  // Now and then a body that does not return to its start, or that reads or writes.
+  if (chance(5)) text += chance(50) ? '>' : '.';
+  text += ']';
+}
+
+void ProgramGenerator::append_idiom(std::string& text, int depth) {
+  switch (below(6)) {
+    case 0: append_multiply_loop(text); break;
+    case 1:
+      text += '[';
+      append_move(text, (chance(50) ? 1 : -1) * (chance(60) ? 1 + below(3) : 1 + below(12)));
+      text += ']';
+      break;
+    case 2: text += chance(70) ? "[-]" : (chance(50) ? "[+]" : "[---]"); break;
+    case 3:
+      // Input and output between moves that fold into offsets.
+      for (int step = below(4); step >= 0; --step) {
+        append_move(text, below(7) - 3);
+        text += "+-.,"[below(4)];
+      }
+      break;
+    case 4:
+      // A loop that walks the tape with a copy loop inside.
+      text += '[';
+      append_move(text, below(5) - 2);
+      append_multiply_loop(text);
+      append_move(text, (chance(50) ? 1 : -1) * (1 + below(3)));
+      if (chance(50)) text += '-';
+      text += ']';
+      break;
+    default:
+      // Cells worth scanning over.
+      for (int cell = below(6); cell >= 0; --cell) text += chance(80) ? "+>" : ">";
+      if (depth < 12 && chance(30)) append_block(text, depth + 1);
+      break;
+  }
+}
+
 void ProgramGenerator::append_block(std::string& text, int depth) {
   const int items = 1 + below(6);
   for (int item = 0; item < items; ++item) {
-    const int kind = below(10);
-    if (kind < 4) {
+    const int kind = below(12);
+    if (kind >= 10) {
+      append_idiom(text, depth);
+    } else if (kind < 4) {
       append_run(text);
     } else if (kind < 6) {
       text += COMMANDS[below(8)];
@@ -55,6 +116,16 @@ GeneratedCase ProgramGenerator::next() {
   const int start = below(10);
   if (start == 0) text.append(static_cast<std::size_t>(29990 + below(15)), '>');
   if (start == 1) text += std::string(static_cast<std::size_t>(below(4)), '>') + "<";
+  if (start == 2) {
+    // Nonzero cells up to the right end, so that scans and copies run off it.
+    text.append(static_cast<std::size_t>(29975 + below(20)), '>');
+    for (int cell = below(30); cell >= 0; --cell) text += chance(85) ? "+>" : ">";
+    append_move(text, -below(30));
+  }
+  if (start == 3) {
+    for (int cell = below(8); cell >= 0; --cell) text += chance(85) ? "+>" : ">";
+    append_move(text, -below(12));
+  }
   if (chance(30)) {
     // Soup: any commands, brackets unbalanced as often as not.
     const int length = below(40);

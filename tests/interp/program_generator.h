@@ -1,6 +1,7 @@
 #pragma once
 // Seeded random command texts for differential tests, biased towards the shapes that
-// trouble interpreters: deep and unbalanced brackets, runs, tape ends, short input.
+// trouble interpreters and the ones the compiler rewrites: deep and unbalanced brackets,
+// runs, offsets, copy and scan loops, input and output between moves, both tape ends.
 
 #include <cstdint>
 #include <random>
@@ -24,6 +25,9 @@ class ProgramGenerator {
   bool chance(int percent) { return below(100) < percent; }
   void append_block(std::string& text, int depth);
   void append_run(std::string& text);
+  void append_idiom(std::string& text, int depth);
+  void append_multiply_loop(std::string& text);
+  static void append_move(std::string& text, int distance);
 
   std::mt19937_64 random_;
 };
