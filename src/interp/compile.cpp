@@ -14,6 +14,8 @@ namespace {
 // range test while keeping every stored offset and its sums inside 32 bits.
 constexpr std::int64_t OFFSET_LIMIT = std::int64_t{1} << 30;
 
+constexpr std::int32_t SPARE_CELLS = static_cast<std::int32_t>(SPARE_TAPE_BYTES);
+
 std::int32_t clamped(std::int64_t offset) {
   return static_cast<std::int32_t>(std::clamp(offset, -OFFSET_LIMIT, OFFSET_LIMIT));
 }
@@ -68,6 +70,20 @@ struct Stretch {
   }
 };
 
+// How a stretch ends: the pointer move still to make and the range test to make before it.
+struct StretchEnd {
+  std::int32_t position = 0;
+  std::int32_t low = 0;
+  std::int32_t high = 0;
+};
+
+// Gives `operation` the range test of the stretch it ends.
+Operation& tested(Operation& operation, const StretchEnd& end) {
+  operation.low = end.low;
+  operation.high = end.high;
+  return operation;
+}
+
 struct Mode {
   bool checked;  // test the range of every stretch
   bool split;    // give loops that return to their start an unchecked copy
@@ -79,20 +95,20 @@ class Compiler {
 
   Program compile() {
     const auto end = static_cast<std::uint32_t>(list_.commands.size());
-    const std::int32_t position = compile_range(0, end, Mode{true, true});
+    const StretchEnd last = compile_range(0, end, Mode{true, true});
     if (list_.commands.empty() || list_.commands.back().symbol != '!') {
       Operation halt;
       halt.code = Opcode::Halt;
-      halt.offset = position;
-      program_.push_back(halt);
+      halt.offset = last.position;
+      program_.push_back(tested(halt, last));
     }
     return std::move(program_);
   }
 
  private:
-  // Compiles commands [first, end), a sequence in which brackets pair up, and returns the
-  // pointer move still pending at its end.
-  std::int32_t compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
+  // Compiles commands [first, end), a sequence in which brackets pair up, and returns how
+  // its last stretch ends.
+  StretchEnd compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
     Stretch stretch;
     std::vector<std::uint32_t> open_loops;
     for (std::uint32_t index = first; index < end; ++index) {
@@ -106,11 +122,11 @@ class Compiler {
         case ',': {
           // The range test must come before the byte moves, so that no output follows an
           // error and all output before one stays.
-          close(stretch, mode);
+          StretchEnd before = close(stretch, mode);
           Operation io;
           io.code = command.symbol == '.' ? Opcode::Output : Opcode::Input;
           io.offset = clamped(stretch.position);
-          program_.push_back(io);
+          program_.push_back(tested(io, before));
           break;
         }
         case '[': {
@@ -128,11 +144,12 @@ class Compiler {
             emit_move(stretch, mode);
             emit_static_loop(index, shape);
           } else {
+            const StretchEnd before = take_position(stretch, mode);
             Operation start;
             start.code = Opcode::LoopStart;
-            start.offset = take_position(stretch, mode);
+            start.offset = before.position;
             open_loops.push_back(index_of(program_));
-            program_.push_back(start);
+            program_.push_back(tested(start, before));
             break;
           }
           index = command.partner;
@@ -146,10 +163,10 @@ class Compiler {
           break;
         }
         case '!': {
-          close(stretch, mode);
+          const StretchEnd before = close(stretch, mode);
           Operation unbalanced;
           unbalanced.code = Opcode::Unbalanced;
-          program_.push_back(unbalanced);
+          program_.push_back(tested(unbalanced, before));
           break;
         }
         default: break;
@@ -185,17 +202,27 @@ class Compiler {
     program_[jump].target = after;
   }
 
-  void end_loop(std::int32_t position, std::uint32_t body) {
+  void end_loop(const StretchEnd& end, std::uint32_t body) {
     // A body that ends on a cleared cell or a scan runs once: the test would never pass.
-    if (position == 0 && !program_.empty()) {
+    if (end.position == 0 && !program_.empty()) {
       const Operation& last = program_.back();
-      if (last.code == Opcode::Scan || (last.code == Opcode::Set && last.offset == 0 && last.value == 0)) return;
+      if (last.code == Opcode::Scan || (last.code == Opcode::Set && last.offset == 0 && last.value == 0)) {
+        emit_test(end);
+        return;
+      }
     }
     Operation loop_end;
     loop_end.code = Opcode::LoopEnd;
-    loop_end.offset = position;
+    loop_end.offset = end.position;
     loop_end.target = body;
-    program_.push_back(loop_end);
+    program_.push_back(tested(loop_end, end));
+  }
+
+  void emit_test(const StretchEnd& end) {
+    if (end.low == 0 && end.high == 0) return;
+    Operation check;
+    check.code = Opcode::Check;
+    program_.push_back(tested(check, end));
   }
 
   // Multiply loops stay inside the stretch: they always end, and they read and write only
@@ -237,24 +264,28 @@ class Compiler {
     stretch.merge_floor = stretch.pending.size() - 1;
   }
 
-  // Emits the range test of the stretch so far, then its pending operations.
-  void close(Stretch& stretch, Mode mode) {
+  // Emits the pending operations of the stretch so far and returns the range test that
+  // must follow them. Nothing they do is seen before that test, so it may come last, as
+  // long as the cells they touch off the tape stay within the engines' spare bytes.
+  StretchEnd close(Stretch& stretch, Mode mode) {
+    StretchEnd end;
     if (mode.checked && !stretch.is_known(stretch.low, stretch.high)) {
       // The pointer itself is on the tape, so a side within the known range tests offset 0,
       // which an engine may skip.
-      Operation check;
-      check.code = Opcode::Check;
-      check.low = stretch.low < stretch.known_low ? clamped(stretch.low) : 0;
-      check.high = stretch.high > stretch.known_high ? clamped(stretch.high) : 0;
-      program_.push_back(check);
+      end.low = stretch.low < stretch.known_low ? clamped(stretch.low) : 0;
+      end.high = stretch.high > stretch.known_high ? clamped(stretch.high) : 0;
       stretch.known_low = std::min(stretch.known_low, stretch.low);
       stretch.known_high = std::max(stretch.known_high, stretch.high);
+      if (end.low < -SPARE_CELLS || end.high > SPARE_CELLS) {
+        emit_test(end);
+        end = StretchEnd{};
+      }
     }
     const std::uint32_t base = index_of(program_);
     for (Operation operation : stretch.pending) {
       if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) {
         operation.target += base;
-        // The test just made may cover the loop body as well.
+        // The stretch's own test may cover the loop body as well.
         if (stretch.is_known(operation.low, operation.high)) operation.code = Opcode::Multiply;
       }
       program_.push_back(operation);
@@ -263,24 +294,28 @@ class Compiler {
     stretch.merge_floor = 0;
     stretch.low = stretch.position;
     stretch.high = stretch.position;
+    end.position = clamped(stretch.position);
+    return end;
   }
 
-  // Closes the stretch and hands its pointer move to the operation that ends it; control
+  // Closes the stretch for the operation that ends it and makes its pointer move; control
   // can join after that operation, so nothing is known about the range any more.
-  std::int32_t take_position(Stretch& stretch, Mode mode) {
-    close(stretch, mode);
-    const std::int32_t position = clamped(stretch.position);
+  StretchEnd take_position(Stretch& stretch, Mode mode) {
+    const StretchEnd end = close(stretch, mode);
     stretch = Stretch{};
-    return position;
+    return end;
   }
 
   void emit_move(Stretch& stretch, Mode mode) {
-    const std::int32_t position = take_position(stretch, mode);
-    if (position == 0) return;
+    const StretchEnd end = take_position(stretch, mode);
+    if (end.position == 0) {
+      emit_test(end);
+      return;
+    }
     Operation move;
     move.code = Opcode::Move;
-    move.offset = position;
-    program_.push_back(move);
+    move.offset = end.position;
+    program_.push_back(tested(move, end));
   }
 
   const CommandList& list_;

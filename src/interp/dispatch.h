@@ -1,11 +1,12 @@
 #pragma once
-// The dispatch of the portable engine's loop in one place: threaded through a table of
-// label addresses where the compiler offers it (one indirect jump per operation, each with
-// its own branch history), a switch in a loop elsewhere.
+// The dispatch of the portable engine's loop in one place. Where the compiler offers label
+// addresses, each step holds the address of its handler (one indirect jump per operation,
+// each with its own branch history); elsewhere a switch in a loop.
 //
-// Use: DISPATCH_BEGIN(first); then one CASE(Name) block per Opcode, each ending in
-// NEXT; (go on with the following operation) or JUMP(index); DISPATCH_END. The
-// names `operation` and `program_start` must be in scope.
+// Use: DISPATCH_BEGIN(program, steps) with `steps` a std::vector<Step> (Step extends
+// Operation by `handler`); then one CASE(Name) block per Opcode, each ending in NEXT; (go
+// on with the following operation) or JUMP(index); then DISPATCH_END. The names
+// `operation` (a const Step*) and `program_start` are set by DISPATCH_BEGIN.
 
 #if defined(__GNUC__) && !defined(PLIX_PORTABLE_SWITCH)
 
@@ -13,34 +14,39 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 
 #define PLIX_LABEL(name) &&operation_##name,
-#define DISPATCH_BEGIN(first)                                               \
-  static const void* const dispatch_table[] = {PLIX_OPCODES(PLIX_LABEL)};   \
-  operation = (first);                                                      \
-  goto* dispatch_table[static_cast<unsigned>(operation->code)];
+#define DISPATCH_BEGIN(program, steps)                                        \
+  static const void* const dispatch_table[] = {PLIX_OPCODES(PLIX_LABEL)};     \
+  for (std::size_t index = 0; index < (program).size(); ++index) {            \
+    (steps)[index].handler = dispatch_table[static_cast<unsigned>((program)[index].code)]; \
+  }                                                                           \
+  const Step* const program_start = (steps).data();                          \
+  const Step* operation = program_start;                                      \
+  goto* operation->handler;
 #define CASE(name) operation_##name:
-#define NEXT                                                    \
-  {                                                             \
-    ++operation;                                                \
-    goto* dispatch_table[static_cast<unsigned>(operation->code)]; \
+#define NEXT                  \
+  {                           \
+    ++operation;              \
+    goto* operation->handler; \
   }
-#define JUMP(index)                                             \
-  {                                                             \
-    operation = program_start + (index);                        \
-    goto* dispatch_table[static_cast<unsigned>(operation->code)]; \
+#define JUMP(index)                        \
+  {                                        \
+    operation = program_start + (index);   \
+    goto* operation->handler;              \
   }
 #define DISPATCH_END
 
 #else
 
-#define DISPATCH_BEGIN(first) \
-  operation = (first);        \
-  for (;;) {                  \
+#define DISPATCH_BEGIN(program, steps)                \
+  const Step* const program_start = (steps).data();  \
+  const Step* operation = program_start;              \
+  for (;;) {                                          \
     switch (operation->code) {
 #define CASE(name) case Opcode::name:
-#define NEXT   \
-  {            \
+#define NEXT     \
+  {              \
     ++operation; \
-    continue;  \
+    continue;    \
   }
 #define JUMP(index)                      \
   {                                      \

@@ -1,19 +1,19 @@
 #pragma once
 // A working copy of the tape below 2 GiB, where machine code can compare the pointer with
-// immediate bounds, with zero guard bytes on both sides for reads that look ahead.
+// immediate bounds, with spare bytes on both sides.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "interp/program.h"
 #include "interp/tape.h"
 
 namespace plix {
 
 class LowTape {
  public:
-  /// Bytes before cell 0 and after the last cell that may be read, never written.
-  static constexpr std::size_t GUARD = 4096;
+  static constexpr std::size_t GUARD = SPARE_TAPE_BYTES;
 
   /// A copy of `tape`'s cells; nothing when no memory below 2 GiB is granted.
   static std::optional<LowTape> copy_of(const Tape& tape);

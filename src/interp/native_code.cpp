@@ -127,9 +127,13 @@ class Generator {
     switch (operation.code) {
       case Opcode::Add: code_.add_cell(operation.offset, operation.value); break;
       case Opcode::Set: code_.set_cell(operation.offset, operation.value); break;
-      case Opcode::Move: code_.move_pointer(operation.offset); break;
+      case Opcode::Move:
+        exit_unless_on_tape(operation.low, operation.high);
+        code_.move_pointer(operation.offset);
+        break;
       case Opcode::Check: exit_unless_on_tape(operation.low, operation.high); break;
       case Opcode::Output:
+        exit_unless_on_tape(operation.low, operation.high);
         code_.load_cell_argument(operation.offset);
         code_.io_argument();
         code_.call(address_of(&output_byte));
@@ -137,16 +141,19 @@ class Generator {
         exit_if(Condition::Equal, Exit::OutputFailed);
         break;
       case Opcode::Input:
+        exit_unless_on_tape(operation.low, operation.high);
         code_.io_argument();
         code_.call(address_of(&input_byte));
         code_.store_cell(operation.offset);
         break;
       case Opcode::LoopStart:
+        exit_unless_on_tape(operation.low, operation.high);
         if (operation.offset != 0) code_.move_pointer(operation.offset);
         code_.compare_cell_zero(0);
         jump_to_if(Condition::Equal, operation.target);
         break;
       case Opcode::LoopEnd:
+        exit_unless_on_tape(operation.low, operation.high);
         if (operation.offset != 0) code_.move_pointer(operation.offset);
         code_.compare_cell_zero(0);
         jump_to_if(Condition::NotEqual, operation.target);
@@ -179,8 +186,12 @@ class Generator {
         }
         break;
       case Opcode::Scan: emit_scan(operation.offset); break;
-      case Opcode::Unbalanced: finish(RunEnding::UnbalancedBrackets); break;
+      case Opcode::Unbalanced:
+        exit_unless_on_tape(operation.low, operation.high);
+        finish(RunEnding::UnbalancedBrackets);
+        break;
       case Opcode::Halt:
+        exit_unless_on_tape(operation.low, operation.high);
         if (operation.offset != 0) code_.move_pointer(operation.offset);
         finish(RunEnding::Finished);
         break;

@@ -1,6 +1,8 @@
 #include "interp/portable_engine.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "interp/dispatch.h"
 #include "interp/scan.h"
@@ -20,6 +22,11 @@ constexpr bool opcodes_in_order() {
 }
 static_assert(opcodes_in_order(), "PLIX_OPCODES must list every Opcode in order");
 
+// An operation with the address of its handler, where dispatch uses one.
+struct Step : Operation {
+  const void* handler = nullptr;
+};
+
 bool on_tape(std::ptrdiff_t index, std::int32_t low, std::int32_t high) {
   return index + low >= 0 && index + high <= TAPE_LAST_CELL;
 }
@@ -27,16 +34,25 @@ bool on_tape(std::ptrdiff_t index, std::int32_t low, std::int32_t high) {
 }  // namespace
 
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
-  std::uint8_t* const cells = tape.cells.data();
+  // A working copy with spare bytes around it, for the cells a stretch touches off the
+  // tape before its range test ends the run.
+  std::vector<std::uint8_t> working(SPARE_TAPE_BYTES + TAPE_SIZE + SPARE_TAPE_BYTES, 0);
+  std::uint8_t* const cells = working.data() + SPARE_TAPE_BYTES;
+  std::copy(tape.cells.begin(), tape.cells.end(), cells);
   std::uint8_t* cell = cells + tape.data_pointer;
-  const Operation* const program_start = program.data();
-  const Operation* operation = nullptr;
+  std::vector<Step> steps(program.begin(), program.end());
   std::uint8_t factor = 0;
   RunEnding ending = RunEnding::Finished;
 
-  // Every offset used below was proven on the tape by a Check, StaticLoop or
-  // MultiplyChecked before it, which is what makes the pointer arithmetic safe.
-  DISPATCH_BEGIN(program_start)
+  // Every offset used below lies on the tape or in the spare bytes, which is what makes the
+  // pointer arithmetic safe, and the pointer itself is on the tape between operations.
+#define TEST_RANGE                                                \
+  if (!on_tape(cell - cells, operation->low, operation->high)) { \
+    ending = RunEnding::TapeOverflow;                             \
+    goto done;                                                    \
+  }
+
+  DISPATCH_BEGIN(program, steps)
   CASE(Add) {
     cell[operation->offset] = static_cast<std::uint8_t>(cell[operation->offset] + operation->value);
     NEXT;
@@ -46,17 +62,16 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     NEXT;
   }
   CASE(Move) {
+    TEST_RANGE;
     cell += operation->offset;
     NEXT;
   }
   CASE(Check) {
-    if (!on_tape(cell - cells, operation->low, operation->high)) {
-      ending = RunEnding::TapeOverflow;
-      goto done;
-    }
+    TEST_RANGE;
     NEXT;
   }
   CASE(Output) {
+    TEST_RANGE;
     if (!io.write_byte(cell[operation->offset])) {
       ending = RunEnding::OutputFailed;
       goto done;
@@ -64,15 +79,18 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     NEXT;
   }
   CASE(Input) {
+    TEST_RANGE;
     cell[operation->offset] = static_cast<std::uint8_t>(io.read_byte());
     NEXT;
   }
   CASE(LoopStart) {
+    TEST_RANGE;
     cell += operation->offset;
     if (*cell == 0) JUMP(operation->target);
     NEXT;
   }
   CASE(LoopEnd) {
+    TEST_RANGE;
     cell += operation->offset;
     if (*cell != 0) JUMP(operation->target);
     NEXT;
@@ -91,10 +109,7 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   CASE(MultiplyChecked) {
     factor = cell[operation->offset];
     if (factor == 0) JUMP(operation->target);
-    if (!on_tape(cell - cells, operation->low, operation->high)) {
-      ending = RunEnding::TapeOverflow;
-      goto done;
-    }
+    TEST_RANGE;
     NEXT;
   }
   CASE(MultiplyAdd) {
@@ -111,16 +126,21 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     NEXT;
   }
   CASE(Unbalanced) {
+    TEST_RANGE;
     ending = RunEnding::UnbalancedBrackets;
     goto done;
   }
   CASE(Halt) {
+    TEST_RANGE;
     cell += operation->offset;
     goto done;
   }
   DISPATCH_END
 
+#undef TEST_RANGE
+
 done:
+  std::copy(cells, cells + TAPE_SIZE, tape.cells.begin());
   tape.data_pointer = static_cast<std::int32_t>(cell - cells);
   return ending;
 }

@@ -3,32 +3,38 @@
 // folded into the offsets of the operations that follow, idiom loops replaced, and the tape
 // bounds tested once per stretch instead of once per character.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace plix {
 
+/// Operations may touch cells this far off either end of the tape before the range test
+/// that ends their stretch fails; engines keep that many spare bytes around the cells.
+inline constexpr std::size_t SPARE_TAPE_BYTES = 4096;
+
 // "p" is the data pointer and "cell(k)" the cell at p + k; offsets and ranges are relative
-// to p, targets are indices of operations.
+// to p, targets are indices of operations. "Tested" operations first end the run with
+// TapeOverflow unless p + low and p + high are both on the tape (0 needs no test).
 enum class Opcode : std::uint8_t {
   Add,              // cell(offset) += value
   Set,              // cell(offset) = value
-  Move,             // p += offset; the new p was tested before
-  Check,            // TapeOverflow unless p + low and p + high are on the tape
-  Output,           // write cell(offset); OutputFailed when the write fails
-  Input,            // cell(offset) = the next input byte, 0xFF at the end of the input
-  LoopStart,        // p += offset; if cell(0) == 0 go to target
-  LoopEnd,          // p += offset; if cell(0) != 0 go to target
+  Move,             // tested; p += offset
+  Check,            // tested
+  Output,           // tested; write cell(offset); OutputFailed when the write fails
+  Input,            // tested; cell(offset) = the next input byte, 0xFF at the end of the input
+  LoopStart,        // tested; p += offset; if cell(0) == 0 go to target
+  LoopEnd,          // tested; p += offset; if cell(0) != 0 go to target
   StaticLoop,       // if cell(0) == 0 go to target; else if p + low and p + high are on the
                     // tape go on (the unchecked copy), else go to alternative (the checked one)
   Jump,             // go to target
   Multiply,         // factor = cell(offset); if it is 0 go to target
-  MultiplyChecked,  // as Multiply, then TapeOverflow unless p + low and p + high are on the tape
+  MultiplyChecked,  // as Multiply, then tested
   MultiplyAdd,      // cell(offset) += factor * value
   Scan,             // while cell(0) != 0: p += offset, TapeOverflow when p leaves the tape
-  Unbalanced,       // the run ends here with UnbalancedBrackets
-  Halt,             // p += offset; the run ends here with Finished
+  Unbalanced,       // tested; the run ends here with UnbalancedBrackets
+  Halt,             // tested; p += offset; the run ends here with Finished
 };
 
 /// Every opcode in the order of its declaration, for dispatch tables.
