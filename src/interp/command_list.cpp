@@ -1,6 +1,7 @@
 #include "interp/command_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace plix {
@@ -10,13 +11,18 @@ bool is_run_command(char symbol) {
   return symbol == '+' || symbol == '-' || symbol == '>' || symbol == '<';
 }
 
-bool is_command(char symbol) {
-  return is_run_command(symbol) || symbol == '.' || symbol == ',' || symbol == '[' || symbol == ']';
-}
+constexpr std::array<bool, 256> COMMAND_BYTES = [] {
+  std::array<bool, 256> table{};
+  for (const char symbol : std::string_view("+-<>.,[]")) table[static_cast<unsigned char>(symbol)] = true;
+  return table;
+}();
+
+bool is_command(char symbol) { return COMMAND_BYTES[static_cast<unsigned char>(symbol)]; }
 
 // Folds runs and matches brackets; stops at the first bracket without a partner.
 std::vector<Command> fold_and_match(std::string_view text) {
   std::vector<Command> commands;
+  commands.reserve(text.size() / 2 + 16);
   std::vector<std::uint32_t> open_loops;
   for (const char symbol : text) {
     if (!is_command(symbol)) continue;

@@ -43,6 +43,13 @@ struct Stretch {
     high = std::max(high, position);
   }
 
+  // Back to a fresh stretch at the real pointer, keeping the buffer.
+  void restart() {
+    position = low = high = known_low = known_high = 0;
+    pending.clear();
+    merge_floor = 0;
+  }
+
   bool is_known(std::int64_t from, std::int64_t to) const { return from >= known_low && to <= known_high; }
 
   // Adds to or sets the cell at `offset`, merged into an earlier change of the same cell
@@ -91,7 +98,9 @@ struct Mode {
 
 class Compiler {
  public:
-  explicit Compiler(const CommandList& list) : list_(list) {}
+  explicit Compiler(const CommandList& list) : list_(list), idiom_slots_(list.loops.size(), UNKNOWN) {
+    program_.reserve(list.commands.size() + 16);
+  }
 
   Program compile() {
     const auto end = static_cast<std::uint32_t>(list_.commands.size());
@@ -130,7 +139,7 @@ class Compiler {
           break;
         }
         case '[': {
-          const LoopIdiom idiom = recognise_idiom(list_, index);
+          const LoopIdiom& idiom = idiom_of(index);
           const LoopShape& shape = list_.loops[command.loop];
           if (idiom.kind == IdiomKind::Multiply) {
             add_multiply(stretch, idiom, shape, mode);
@@ -302,7 +311,7 @@ class Compiler {
   // can join after that operation, so nothing is known about the range any more.
   StretchEnd take_position(Stretch& stretch, Mode mode) {
     const StretchEnd end = close(stretch, mode);
-    stretch = Stretch{};
+    stretch.restart();
     return end;
   }
 
@@ -318,8 +327,30 @@ class Compiler {
     program_.push_back(tested(move, end));
   }
 
+  // Loops inside loops that return to their start are compiled twice, so each loop is
+  // recognised once and remembered.
+  const LoopIdiom& idiom_of(std::uint32_t open) {
+    std::uint32_t& slot = idiom_slots_[list_.commands[open].loop];
+    if (slot == UNKNOWN) {
+      LoopIdiom idiom = recognise_idiom(list_, open);
+      if (idiom.kind == IdiomKind::None) {
+        slot = NO_IDIOM;
+      } else {
+        slot = static_cast<std::uint32_t>(idioms_.size());
+        idioms_.push_back(std::move(idiom));
+      }
+    }
+    static const LoopIdiom none;
+    return slot == NO_IDIOM ? none : idioms_[slot];
+  }
+
+  static constexpr std::uint32_t UNKNOWN = 0xFFFFFFFF;
+  static constexpr std::uint32_t NO_IDIOM = 0xFFFFFFFE;
+
   const CommandList& list_;
   Program program_;
+  std::vector<std::uint32_t> idiom_slots_;
+  std::vector<LoopIdiom> idioms_;
 };
 
 }  // namespace

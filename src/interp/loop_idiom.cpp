@@ -1,6 +1,7 @@
 #include "interp/loop_idiom.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/limits.h"
 
@@ -10,10 +11,11 @@ namespace {
 // Longer bodies are rare in practice and would make the offset search below costly.
 constexpr std::uint32_t LONGEST_MULTIPLY_BODY = 64;
 
+// Newton's iteration: odd * odd = 1 (mod 8), and each step doubles the bits that are right.
 std::uint8_t inverse_modulo_256(std::uint8_t odd) {
-  std::uint8_t inverse = 1;
-  while (static_cast<std::uint8_t>(inverse * odd) != 1) ++inverse;
-  return inverse;
+  unsigned inverse = odd;
+  for (int step = 0; step < 2; ++step) inverse = inverse * (2 - odd * inverse);
+  return static_cast<std::uint8_t>(inverse);
 }
 
 struct CellChange {
@@ -49,7 +51,10 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
   // A body wider than the tape cannot run a pass; the plain loop reports that exactly.
   if (shape.high - shape.low > TAPE_LAST_CELL) return idiom;
 
-  std::vector<CellChange> changes{{0, false, 0}};
+  // At most one cell per command of the body, plus the loop's own.
+  std::array<CellChange, LONGEST_MULTIPLY_BODY + 1> changes;  // filled up to `changed`
+  changes[0] = {0, false, 0};
+  std::size_t changed = 1;
   std::int64_t position = 0;
   for (std::uint32_t index = first; index < end; ++index) {
     const Command& command = list.commands[index];
@@ -57,9 +62,9 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
     if (command.symbol == '<') position -= command.count;
     if (command.symbol == '[' && !is_clear(list, index)) return idiom;
     if (command.symbol != '+' && command.symbol != '-' && command.symbol != '[') continue;
-    auto change = std::find_if(changes.begin(), changes.end(),
+    auto change = std::find_if(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(changed),
                                [&](const CellChange& known) { return known.offset == position; });
-    if (change == changes.end()) change = changes.insert(changes.end(), {position, false, 0});
+    if (change == changes.begin() + static_cast<std::ptrdiff_t>(changed)) changes[changed++] = {position, false, 0};
     if (command.symbol == '[') {
       change->cleared = true;
       change->delta = 0;
@@ -77,7 +82,7 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
   // cleared cell keeps what the last pass left in it.
   const auto scale = static_cast<std::uint8_t>(256 - inverse_modulo_256(own_step));
   idiom.kind = IdiomKind::Multiply;
-  for (auto change = changes.begin() + 1; change != changes.end(); ++change) {
+  for (auto change = changes.begin() + 1; change != changes.begin() + static_cast<std::ptrdiff_t>(changed); ++change) {
     const auto offset = static_cast<std::int32_t>(change->offset);
     if (change->cleared) {
       idiom.settings.push_back({offset, change->delta});

@@ -207,6 +207,38 @@ class Generator {
       code_.pointer_from_index_in_rax();
       return;
     }
+    const std::int64_t distance = step < 0 ? -std::int64_t{step} : step;
+    if (distance > static_cast<std::int64_t>(SPARE_TAPE_BYTES)) {
+      emit_checked_scan(step);
+      return;
+    }
+    // The spare bytes are zero while the run goes on (only a stretch that is about to fail
+    // writes there), so the first cell past either end stops the scan: one test after it
+    // tells whether the pointer left the tape. Four steps a round, taken one at a time.
+    constexpr std::int32_t UNROLL = 4;
+    code_.compare_cell_zero(0);
+    const std::size_t skip = code_.jump_if(Condition::Equal);
+    const std::size_t again = code_.size();
+    std::size_t found[UNROLL - 1];
+    for (std::int32_t ahead = 1; ahead < UNROLL; ++ahead) {
+      code_.compare_cell_zero(ahead * step);
+      found[ahead - 1] = code_.jump_if(Condition::Equal);
+    }
+    code_.move_pointer(UNROLL * step);
+    code_.compare_cell_zero(0);
+    code_.patch(code_.jump_if(Condition::NotEqual), again);
+    const std::size_t to_test = code_.jump();
+    for (std::int32_t ahead = UNROLL - 1; ahead >= 1; --ahead) {
+      code_.patch(found[ahead - 1], code_.size());
+      code_.move_pointer(step);
+    }
+    code_.patch(to_test, code_.size());
+    code_.compare_pointer(address_of_cell(step > 0 ? TAPE_LAST_CELL : 0));
+    exit_if(step > 0 ? Condition::Above : Condition::Below, Exit::TapeOverflow);
+    code_.patch(skip, code_.size());
+  }
+
+  void emit_checked_scan(std::int32_t step) {
     code_.compare_cell_zero(0);
     const std::size_t skip = code_.jump_if(Condition::Equal);
     const std::size_t again = code_.size();
