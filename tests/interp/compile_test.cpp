@@ -1,0 +1,109 @@
+#include "interp/program.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+#include "test_names.h"
+
+namespace plix {
+namespace {
+
+const char* opcode_name(Opcode code) {
+  switch (code) {
+#define PLIX_OPCODE_CASE(name) \
+  case Opcode::name: return #name;
+    PLIX_OPCODES(PLIX_OPCODE_CASE)
+#undef PLIX_OPCODE_CASE
+  }
+  return "?";
+}
+
+// One operation per line: the name and the fields its opcode uses.
+std::string listing(const Program& program) {
+  std::string text;
+  for (const Operation& operation : program) {
+    text += opcode_name(operation.code);
+    switch (operation.code) {
+      case Opcode::Add:
+      case Opcode::Set:
+      case Opcode::MultiplyAdd:
+        text += " " + std::to_string(operation.offset) + " " + std::to_string(operation.value);
+        break;
+      case Opcode::Multiply:
+      case Opcode::MultiplyChecked:
+      case Opcode::LoopStart:
+      case Opcode::LoopEnd:
+        text += " " + std::to_string(operation.offset) + " ->" + std::to_string(operation.target);
+        break;
+      case Opcode::StaticLoop:
+        text += " ->" + std::to_string(operation.target) + " else ->" + std::to_string(operation.alternative);
+        break;
+      case Opcode::Jump: text += " ->" + std::to_string(operation.target); break;
+      case Opcode::Move:
+      case Opcode::Output:
+      case Opcode::Input:
+      case Opcode::Scan:
+      case Opcode::Halt: text += " " + std::to_string(operation.offset); break;
+      case Opcode::Check:
+      case Opcode::Unbalanced: break;
+    }
+    if (operation.low != 0 || operation.high != 0) {
+      text += " [" + std::to_string(operation.low) + "," + std::to_string(operation.high) + "]";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+struct CompileCase {
+  const char* name;
+  const char* commands;
+  const char* listing;
+};
+
+const CompileCase COMPILE_CASES[] = {
+    {"runs fold and moves become offsets tested at the end", "+++>>--<",
+     "Add 0 3\nAdd 2 254\nHalt 1 [0,2]\n"},
+    {"a clear then additions is a set", ">[-]+++", "Set 1 3\nHalt 1 [0,1]\n"},
+    {"copy loop tests its reach only when it runs", "+++[->++<]",
+     "Add 0 3\nMultiplyChecked 0 ->3 [0,1]\nMultiplyAdd 1 2\nSet 0 0\nHalt 0\n"},
+    {"odd step divides by the step", ">>[---<+>>[-]<]",
+     "MultiplyChecked 2 ->3 [1,3]\nMultiplyAdd 1 171\nSet 3 0\nSet 2 0\nHalt 2 [0,2]\n"},
+    {"multiply inside the tested reach needs no test of its own", ">>><<<[->>+<<]",
+     "Multiply 0 ->2 [0,2]\nMultiplyAdd 2 1\nSet 0 0\nHalt 0 [0,3]\n"},
+    {"scan", "[>]", "Scan 1\nHalt 0\n"},
+    {"even step stays a loop, copied with and without tests", "[-->+<]",
+     "StaticLoop ->8 else ->5 [0,1]\nAdd 0 254\nAdd 1 1\nLoopEnd 0 ->1\nJump ->8\n"
+     "Add 0 254\nAdd 1 1\nLoopEnd 0 ->5 [0,1]\nHalt 0\n"},
+    {"output ends a tested stretch", ">.<.", "Output 1 [0,1]\nOutput 0\nHalt 0\n"},
+    {"a loop whose body ends in a scan runs once", "+[-[>]]",
+     "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nScan 1\nHalt 0\n"},
+    {"moving loop keeps its test in every pass", "+[-<<]",
+     "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
+    {"nothing after a stray close is compiled", "+]+[", "Add 0 1\nUnbalanced\n"},
+    {"an open bracket without partner ends the program at its place", "+.[[]+", "Add 0 1\nOutput 0\nUnbalanced\n"},
+};
+
+void PrintTo(const CompileCase& test_case, std::ostream* out) { *out << test_case.name; }
+
+class CompileTable : public ::testing::TestWithParam<CompileCase> {};
+
+TEST_P(CompileTable, GivesExpectedProgram) {
+  EXPECT_EQ(listing(compile_commands(GetParam().commands)), GetParam().listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompileTable, ::testing::ValuesIn(COMPILE_CASES),
+                         [](const auto& param_info) { return testing::case_name(param_info.param.name); });
+
+TEST(Compile, FarMovesFoldIntoOneWideTest) {
+  // Offsets beyond the spare bytes are tested before the stretch touches anything.
+  const Program program = compile_commands(std::string(40000, '>') + "+");
+  ASSERT_EQ(program.size(), 3u);
+  EXPECT_EQ(program[0].code, Opcode::Check);
+  EXPECT_EQ(program[0].high, 40000);
+  EXPECT_EQ(program[1].code, Opcode::Add);
+  EXPECT_EQ(program[2].code, Opcode::Halt);
+}
+
+}  // namespace
+}  // namespace plix
