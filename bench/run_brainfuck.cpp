@@ -1,7 +1,10 @@
 // Benchmark-only runner: runs a brainfuck file's commands straight through the interpreter
 // library on a chosen engine, without the picture, so that engines can be timed alone.
 //
-//   plix_bench_runner portable|native FILE.b   (standard input is the program's input)
+//   plix_bench_runner portable|native FILE.b [buffered]
+//
+// Standard input is the program's input. "buffered" collects the output and writes it at
+// the end instead of one write per byte, to measure what flushing every byte costs.
 
 #include <fstream>
 #include <iostream>
@@ -17,11 +20,25 @@ namespace {
 
 plix::Tape tape;
 
+class BufferedIo final : public plix::ProgramIo {
+ public:
+  int read_byte() override { return plix::standard_io().read_byte(); }
+  bool write_byte(unsigned char byte) override {
+    output_ += static_cast<char>(byte);
+    return true;
+  }
+  ~BufferedIo() override { plix::write_standard_output(output_); }
+
+ private:
+  std::string output_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: plix_bench_runner portable|native FILE.b\n";
+  const bool buffered = argc == 4 && std::string_view(argv[3]) == "buffered";
+  if (argc != 3 && !buffered) {
+    std::cerr << "usage: plix_bench_runner portable|native FILE.b [buffered]\n";
     return 2;
   }
   const std::string_view engine_name = argv[1];
@@ -40,7 +57,9 @@ int main(int argc, char** argv) {
     std::cerr << "the native engine is not available here\n";
     return 2;
   }
-  switch (plix::run_commands_with(engine, commands, tape, plix::standard_io())) {
+  BufferedIo buffered_io;
+  plix::ProgramIo& io = buffered ? static_cast<plix::ProgramIo&>(buffered_io) : plix::standard_io();
+  switch (plix::run_commands_with(engine, commands, tape, io)) {
     case plix::RunEnding::Finished: break;
     case plix::RunEnding::UnbalancedBrackets:
       plix::write_standard_output(std::string(plix::messages::UNBALANCED_BRACKETS) + "\n");

@@ -27,6 +27,27 @@ struct Step : Operation {
   const void* handler = nullptr;
 };
 
+constexpr std::int32_t SPARE_STEP = static_cast<std::int32_t>(SPARE_TAPE_BYTES);
+
+// The additions and settings of the multiply group that `head` starts, with a nonzero factor.
+void run_multiply(const Step* head, const Step* program_start, std::uint8_t* cell) {
+  const std::uint8_t factor = cell[head->offset];
+  const Step* const end = program_start + head->target;
+  for (const Step* term = head + 1; term != end; ++term) {
+    if (term->code == Opcode::MultiplyAdd) {
+      cell[term->offset] = static_cast<std::uint8_t>(cell[term->offset] + factor * term->value);
+    } else {
+      cell[term->offset] = term->value;
+    }
+  }
+}
+
+// The Set that ends every multiply group, clearing its cell (or setting it, merged).
+void finish_multiply(const Step* head, const Step* program_start, std::uint8_t* cell) {
+  const Step& last = program_start[head->target];
+  cell[last.offset] = last.value;
+}
+
 bool on_tape(std::ptrdiff_t index, std::int32_t low, std::int32_t high) {
   return index + low >= 0 && index + high <= TAPE_LAST_CELL;
 }
@@ -41,15 +62,16 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   std::copy(tape.cells.begin(), tape.cells.end(), cells);
   std::uint8_t* cell = cells + tape.data_pointer;
   std::vector<Step> steps(program.begin(), program.end());
-  std::uint8_t factor = 0;
   RunEnding ending = RunEnding::Finished;
 
   // Every offset used below lies on the tape or in the spare bytes, which is what makes the
   // pointer arithmetic safe, and the pointer itself is on the tape between operations.
-#define TEST_RANGE                                                \
-  if (!on_tape(cell - cells, operation->low, operation->high)) { \
-    ending = RunEnding::TapeOverflow;                             \
-    goto done;                                                    \
+  // Most tested operations end a stretch that stays where it started: no test at all.
+#define TEST_RANGE                                                          \
+  if ((operation->low | operation->high) != 0 &&                           \
+      !on_tape(cell - cells, operation->low, operation->high)) {            \
+    ending = RunEnding::TapeOverflow;                                       \
+    goto done;                                                              \
   }
 
   DISPATCH_BEGIN(program, steps)
@@ -102,27 +124,40 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   }
   CASE(Jump) { JUMP(operation->target); }
   CASE(Multiply) {
-    factor = cell[operation->offset];
-    if (factor == 0) JUMP(operation->target);
-    NEXT;
+    if (cell[operation->offset] != 0) run_multiply(operation, program_start, cell);
+    finish_multiply(operation, program_start, cell);
+    JUMP(operation->target + 1);
   }
   CASE(MultiplyChecked) {
-    factor = cell[operation->offset];
-    if (factor == 0) JUMP(operation->target);
-    TEST_RANGE;
-    NEXT;
+    if (cell[operation->offset] != 0) {
+      TEST_RANGE;
+      run_multiply(operation, program_start, cell);
+    }
+    finish_multiply(operation, program_start, cell);
+    JUMP(operation->target + 1);
   }
   CASE(MultiplyAdd) {
-    cell[operation->offset] = static_cast<std::uint8_t>(cell[operation->offset] + factor * operation->value);
+    // Reached only inside a multiply group, which its head runs as a whole.
     NEXT;
   }
   CASE(Scan) {
-    const std::int64_t found = scan_for_zero(cells, cell - cells, operation->offset);
-    if (found < 0) {
-      ending = RunEnding::TapeOverflow;
-      goto done;
+    const std::int32_t step = operation->offset;
+    if (step == 1 || step == -1 || step > SPARE_STEP || step < -SPARE_STEP) {
+      const std::int64_t found = scan_for_zero(cells, cell - cells, step);
+      if (found < 0) {
+        ending = RunEnding::TapeOverflow;
+        goto done;
+      }
+      cell = cells + found;
+    } else {
+      // The spare bytes are zero while the run goes on (only a stretch about to fail writes
+      // there), so the first cell past either end stops the scan.
+      while (*cell != 0) cell += step;
+      if (cell < cells || cell > cells + TAPE_LAST_CELL) {
+        ending = RunEnding::TapeOverflow;
+        goto done;
+      }
     }
-    cell = cells + found;
     NEXT;
   }
   CASE(Unbalanced) {
