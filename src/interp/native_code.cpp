@@ -36,8 +36,8 @@ enum class Exit : std::size_t { TapeOverflow, OutputFailed, Count };
 
 class Generator {
  public:
-  Generator(const Program& program, std::uint32_t tape_address)
-      : program_(program), tape_address_(tape_address), starts_(program.size()) {}
+  Generator(const Program& program, std::uint32_t tape_address, bool wide_scans)
+      : program_(program), tape_address_(tape_address), wide_scans_(wide_scans), starts_(program.size()) {}
 
   std::vector<std::uint8_t> generate() {
     code_.prologue();
@@ -214,7 +214,12 @@ class Generator {
     }
     // The spare bytes are zero while the run goes on (only a stretch that is about to fail
     // writes there), so the first cell past either end stops the scan: one test after it
-    // tells whether the pointer left the tape. Four steps a round, taken one at a time.
+    // tells whether the pointer left the tape.
+    if (wide_scans_ && distance <= 16) {
+      emit_wide_scan(step);
+      return;
+    }
+    // Four steps a round, taken one at a time.
     constexpr std::int32_t UNROLL = 4;
     code_.compare_cell_zero(0);
     const std::size_t skip = code_.jump_if(Condition::Equal);
@@ -236,6 +241,34 @@ class Generator {
     code_.compare_pointer(address_of_cell(step > 0 ? TAPE_LAST_CELL : 0));
     exit_if(step > 0 ? Condition::Above : Condition::Below, Exit::TapeOverflow);
     code_.patch(skip, code_.size());
+  }
+
+  // Tests the cells of 32 bytes at once, those on the step's grid picked by a mask.
+  void emit_wide_scan(std::int32_t step) {
+    const std::int32_t distance = step < 0 ? -step : step;
+    const std::int32_t per_round = 31 / distance + 1;
+    std::uint32_t mask = 0;
+    for (std::int32_t cell = 0; cell < per_round; ++cell) {
+      mask |= std::uint32_t{1} << (step > 0 ? cell * distance : 31 - cell * distance);
+    }
+    code_.zero_ymm0();
+    const std::size_t again = code_.size();
+    code_.zero_bytes_of_cells(step > 0 ? 0 : -31);
+    code_.and_eax(mask);
+    const std::size_t found = code_.jump_if(Condition::NotEqual);
+    code_.move_pointer(per_round * step);
+    code_.patch(code_.jump(), again);
+    code_.patch(found, code_.size());
+    if (step > 0) {
+      code_.lowest_bit_of_eax();
+      code_.pointer_plus_rcx(0);
+    } else {
+      code_.highest_bit_of_eax();
+      code_.pointer_plus_rcx(-31);
+    }
+    code_.leave_vector_state();
+    code_.compare_pointer(address_of_cell(step > 0 ? TAPE_LAST_CELL : 0));
+    exit_if(step > 0 ? Condition::Above : Condition::Below, Exit::TapeOverflow);
   }
 
   void emit_checked_scan(std::int32_t step) {
@@ -267,6 +300,7 @@ class Generator {
 
   const Program& program_;
   std::uint32_t tape_address_;
+  bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
   std::vector<std::size_t> starts_;
   std::vector<Jump> jumps_;
@@ -279,7 +313,12 @@ class Generator {
 }  // namespace
 
 std::vector<std::uint8_t> generate_native_code(const Program& program, std::uint32_t tape_address) {
-  return Generator(program, tape_address).generate();
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool wide_scans = __builtin_cpu_supports("avx2");
+#else
+  const bool wide_scans = false;
+#endif
+  return Generator(program, tape_address, wide_scans).generate();
 }
 
 }  // namespace plix

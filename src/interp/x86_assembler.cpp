@@ -142,6 +142,28 @@ void Assembler::set_eax(std::int32_t value) {
   int32(value);
 }
 
+void Assembler::zero_ymm0() { bytes({0xC5, 0xFD, 0xEF, 0xC0}); }
+
+void Assembler::zero_bytes_of_cells(std::int8_t offset) {
+  bytes({0xC5, 0xFD, 0x74, 0x4B, static_cast<std::uint8_t>(offset)});  // vpcmpeqb ymm1, ymm0, [rbx+offset]
+  bytes({0xC5, 0xFD, 0xD7, 0xC1});                                     // vpmovmskb eax, ymm1
+}
+
+void Assembler::and_eax(std::uint32_t mask) {
+  byte(0x25);
+  int32(static_cast<std::int32_t>(mask));
+}
+
+void Assembler::lowest_bit_of_eax() { bytes({0x0F, 0xBC, 0xC8}); }
+
+void Assembler::highest_bit_of_eax() { bytes({0x0F, 0xBD, 0xC8}); }
+
+void Assembler::pointer_plus_rcx(std::int8_t offset) {
+  bytes({0x48, 0x8D, 0x5C, 0x0B, static_cast<std::uint8_t>(offset)});
+}
+
+void Assembler::leave_vector_state() { bytes({0xC5, 0xF8, 0x77}); }
+
 void Assembler::prologue() {
   // Five pushes leave the stack 16-byte aligned for the calls the code makes.
   bytes({0x53, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});  // push rbx, r12 to r15

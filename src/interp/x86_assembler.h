@@ -34,6 +34,13 @@ class Assembler {
   void io_argument();                                       // mov rdi, r13
   void call(std::uintptr_t address);                        // mov rax, address; call rax
   void set_eax(std::int32_t value);                         // mov eax, value
+  void zero_ymm0();                                         // vpxor ymm0, ymm0, ymm0
+  void zero_bytes_of_cells(std::int8_t offset);             // eax = bits of the 32 zero cells from rbx+offset
+  void and_eax(std::uint32_t mask);                         // and eax, mask
+  void lowest_bit_of_eax();                                 // bsf ecx, eax
+  void highest_bit_of_eax();                                // bsr ecx, eax
+  void pointer_plus_rcx(std::int8_t offset);                // lea rbx, [rbx+rcx+offset]
+  void leave_vector_state();                                // vzeroupper
   void prologue();                                          // saves registers, sets them up
   void epilogue();                                          // stores the index, returns eax
 

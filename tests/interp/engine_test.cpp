@@ -22,6 +22,9 @@ struct RunCase {
 };
 
 const std::string TO_CELL_30000(30000, '>');
+const std::string TO_CELL_29990(29990, '>');
+// Cells 29990 to 30000 hold 1 and the pointer is back on 29990.
+const std::string ONES_AT_THE_RIGHT_END = TO_CELL_29990 + "+>+>+>+>+>+>+>+>+>+>+" + std::string(10, '<');
 
 const RunCase RUN_CASES[] = {
     {"no commands", "  hello 123 \x80\xff", "", "", RunEnding::Finished},
@@ -48,6 +51,14 @@ const RunCase RUN_CASES[] = {
      RunEnding::Finished},
     {"copy loop leaves the tape only when it runs", "[<+>-]+.[<+>-]", "", "\x01",
      RunEnding::TapeOverflow},
+    {"scan runs off the right end", ONES_AT_THE_RIGHT_END + ".[>>>].", "", "\x01", RunEnding::TapeOverflow},
+    {"scan stops on a zero last cell", ONES_AT_THE_RIGHT_END + ">>>>>>>>>>-<<<<<<<<<<[>>].", "",
+     std::string(1, '\0'), RunEnding::Finished},
+    {"scan runs off the left end", "+>+>+>+.[<<].", "", "\x01", RunEnding::TapeOverflow},
+    {"scan stops on a zero cell 0", ">>>>>>>>>+[<<<<<<<<<].", "", std::string(1, '\0'), RunEnding::Finished},
+    {"multiply by an odd step", "+++++[--->+<]>.", "", "W", RunEnding::Finished},
+    {"multiply loop with a clear inside", ">+++<++[->[-]++<]>.", "", "\x02", RunEnding::Finished},
+    {"even step on an even cell ends", "++++[-->+<]>.", "", "\x02", RunEnding::Finished},
 };
 
 void PrintTo(const RunCase& test_case, std::ostream* out) { *out << test_case.name; }
