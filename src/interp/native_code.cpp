@@ -214,13 +214,10 @@ class Generator {
     }
     // The spare bytes are zero while the run goes on (only a stretch that is about to fail
     // writes there), so the first cell past either end stops the scan: one test after it
-    // tells whether the pointer left the tape.
-    if (wide_scans_ && distance <= 16) {
-      emit_wide_scan(step);
-      return;
-    }
-    // Four steps a round, taken one at a time.
+    // tells whether the pointer left the tape. Four steps a round, taken one at a time;
+    // most scans end in the first round.
     constexpr std::int32_t UNROLL = 4;
+    const bool wide = wide_scans_ && distance <= 16;
     code_.compare_cell_zero(0);
     const std::size_t skip = code_.jump_if(Condition::Equal);
     const std::size_t again = code_.size();
@@ -230,9 +227,17 @@ class Generator {
       found[ahead - 1] = code_.jump_if(Condition::Equal);
     }
     code_.move_pointer(UNROLL * step);
-    code_.compare_cell_zero(0);
-    code_.patch(code_.jump_if(Condition::NotEqual), again);
-    const std::size_t to_test = code_.jump();
+    std::size_t to_test = 0;
+    if (wide) {
+      // Longer scans go on 32 bytes at a time. Not from the start: a wide read of cells
+      // just written one by one would wait for the writes to drain.
+      emit_wide_scan(step);
+      to_test = code_.jump();
+    } else {
+      code_.compare_cell_zero(0);
+      code_.patch(code_.jump_if(Condition::NotEqual), again);
+      to_test = code_.jump();
+    }
     for (std::int32_t ahead = UNROLL - 1; ahead >= 1; --ahead) {
       code_.patch(found[ahead - 1], code_.size());
       code_.move_pointer(step);
@@ -243,7 +248,8 @@ class Generator {
     code_.patch(skip, code_.size());
   }
 
-  // Tests the cells of 32 bytes at once, those on the step's grid picked by a mask.
+  // Moves to the first zero cell on the step's grid, testing 32 bytes at once with a mask
+  // that picks the grid's cells.
   void emit_wide_scan(std::int32_t step) {
     const std::int32_t distance = step < 0 ? -step : step;
     const std::int32_t per_round = 31 / distance + 1;
@@ -267,8 +273,6 @@ class Generator {
       code_.pointer_plus_rcx(-31);
     }
     code_.leave_vector_state();
-    code_.compare_pointer(address_of_cell(step > 0 ? TAPE_LAST_CELL : 0));
-    exit_if(step > 0 ? Condition::Above : Condition::Below, Exit::TapeOverflow);
   }
 
   void emit_checked_scan(std::int32_t step) {
