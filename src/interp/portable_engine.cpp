@@ -24,6 +24,7 @@ static_assert(opcodes_in_order(), "PLIX_OPCODES must list every Opcode in order"
 
 // An operation with the address of its handler, where dispatch uses one.
 struct Step : Operation {
+  explicit Step(const Operation& operation) : Operation(operation) {}
   const void* handler = nullptr;
 };
 
