@@ -31,6 +31,16 @@ std::uintptr_t address_of(Function* function) {
   return reinterpret_cast<std::uintptr_t>(function);
 }
 
+// The jumps (at most two, one per end) taken when a range test fails.
+struct OffTapeJumps {
+  std::size_t sites[2] = {0, 0};
+  std::size_t count = 0;
+
+  void add(std::size_t site) { sites[count++] = site; }
+  const std::size_t* begin() const { return sites; }
+  const std::size_t* end() const { return sites + count; }
+};
+
 // Exits shared by every operation that ends the run.
 enum class Exit : std::size_t { TapeOverflow, OutputFailed, Count };
 
@@ -40,6 +50,9 @@ class Generator {
       : program_(program), tape_address_(tape_address), wide_scans_(wide_scans), starts_(program.size()) {}
 
   std::vector<std::uint8_t> generate() {
+    // About what an operation takes, so that the code grows without copies.
+    code_.reserve(program_.size() * 12 + 256);
+    jumps_.reserve(program_.size());
     code_.prologue();
     for (std::size_t index = 0; index < program_.size(); ++index) {
       starts_[index] = code_.size();
@@ -81,20 +94,23 @@ class Generator {
 
   // Emits the tests of "p + low and p + high are on the tape" and returns the jumps taken
   // when they fail. The pointer is on the tape between operations, so offset 0 needs no test.
-  std::vector<std::size_t> jumps_off_tape(std::int32_t low, std::int32_t high) {
+  OffTapeJumps jumps_off_tape(std::int32_t low, std::int32_t high) {
     const std::int64_t lowest = std::max<std::int64_t>(0, -std::int64_t{low});
     const std::int64_t highest = std::min<std::int64_t>(TAPE_LAST_CELL, TAPE_LAST_CELL - std::int64_t{high});
-    if (lowest > highest) return {code_.jump()};
-    std::vector<std::size_t> sites;
+    OffTapeJumps jumps;
+    if (lowest > highest) {
+      jumps.add(code_.jump());
+      return jumps;
+    }
     if (lowest > 0) {
       code_.compare_pointer(address_of_cell(lowest));
-      sites.push_back(code_.jump_if(Condition::Below));
+      jumps.add(code_.jump_if(Condition::Below));
     }
     if (highest < TAPE_LAST_CELL) {
       code_.compare_pointer(address_of_cell(highest));
-      sites.push_back(code_.jump_if(Condition::Above));
+      jumps.add(code_.jump_if(Condition::Above));
     }
-    return sites;
+    return jumps;
   }
 
   std::uint32_t address_of_cell(std::int64_t index) const {
@@ -293,7 +309,7 @@ class Generator {
   };
   // A multiply loop whose range is off the tape: an error if it would run, else skipped.
   struct FarPath {
-    std::vector<std::size_t> sites;
+    OffTapeJumps sites;
     std::int32_t offset;
     std::uint32_t skip;
   };

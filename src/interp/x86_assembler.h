@@ -13,6 +13,7 @@ enum class Condition : std::uint8_t { Below = 0x82, Equal = 0x84, NotEqual = 0x8
 class Assembler {
  public:
   std::size_t size() const { return code_.size(); }
+  void reserve(std::size_t bytes) { code_.reserve(bytes); }
   const std::vector<std::uint8_t>& code() const { return code_; }
 
   void add_cell(std::int32_t offset, std::uint8_t value);   // add byte [rbx+offset], value
