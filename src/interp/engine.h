@@ -33,6 +33,8 @@ enum class Engine {
 RunEnding run_commands(std::string_view commands, Tape& tape, ProgramIo& io);
 
 /// As run_commands, on `engine`; Native falls back to Portable where it is not available.
+/// Generated code cannot pass exceptions on, so on Native an exception from `io` ends the
+/// process.
 RunEnding run_commands_with(Engine engine, std::string_view commands, Tape& tape, ProgramIo& io);
 
 /// True when the Native engine can run here.

@@ -29,9 +29,10 @@ enum class Opcode : std::uint8_t {
   StaticLoop,       // if cell(0) == 0 go to target; else if p + low and p + high are on the
                     // tape go on (the unchecked copy), else go to alternative (the checked one)
   Jump,             // go to target
-  Multiply,         // factor = cell(offset); if it is 0 go to target
+  Multiply,         // a multiply group: factor = cell(offset); if it is 0 go to target, the
+                    // Set that ends the group; low and high are the reach of the loop body
   MultiplyChecked,  // as Multiply, then tested
-  MultiplyAdd,      // cell(offset) += factor * value
+  MultiplyAdd,      // in a multiply group: cell(offset) += factor * value
   Scan,             // while cell(0) != 0: p += offset, TapeOverflow when p leaves the tape
   Unbalanced,       // tested; the run ends here with UnbalancedBrackets
   Halt,             // tested; p += offset; the run ends here with Finished
