@@ -290,6 +290,7 @@ class Compiler {
         end = StretchEnd{};
       }
     }
+    last_change_of(stretch.pending, clamped(stretch.position));
     const std::uint32_t base = index_of(program_);
     for (Operation operation : stretch.pending) {
       if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) {
@@ -305,6 +306,22 @@ class Compiler {
     stretch.high = stretch.position;
     end.position = clamped(stretch.position);
     return end;
+  }
+
+  // Moves the addition to the cell at `offset` behind the plain changes of other cells that
+  // follow it: they commute, and a loop test of that cell that comes next can then use the
+  // flags of the addition. Multiply groups stay where they are, their targets count places.
+  static void last_change_of(std::vector<Operation>& pending, std::int32_t offset) {
+    for (std::size_t back = pending.size(); back > 0; --back) {
+      const Operation& operation = pending[back - 1];
+      if (operation.code != Opcode::Add && operation.code != Opcode::Set) return;
+      if (operation.offset != offset) continue;
+      if (operation.code == Opcode::Add) {
+        std::rotate(pending.begin() + static_cast<std::ptrdiff_t>(back - 1),
+                    pending.begin() + static_cast<std::ptrdiff_t>(back), pending.end());
+      }
+      return;
+    }
   }
 
   // Closes the stretch for the operation that ends it and makes its pointer move; control

@@ -47,7 +47,16 @@ enum class Exit : std::size_t { TapeOverflow, OutputFailed, Count };
 class Generator {
  public:
   Generator(const Program& program, std::uint32_t tape_address, bool wide_scans)
-      : program_(program), tape_address_(tape_address), wide_scans_(wide_scans), starts_(program.size()) {}
+      : program_(program),
+        tape_address_(tape_address),
+        wide_scans_(wide_scans),
+        starts_(program.size()),
+        jump_targets_(program.size(), false) {
+    for (const Operation& operation : program) {
+      if (operation.target < program.size()) jump_targets_[operation.target] = true;
+      if (operation.alternative < program.size()) jump_targets_[operation.alternative] = true;
+    }
+  }
 
   std::vector<std::uint8_t> generate() {
     // About what an operation takes, so that the code grows without copies.
@@ -56,6 +65,8 @@ class Generator {
     code_.prologue();
     for (std::size_t index = 0; index < program_.size(); ++index) {
       starts_[index] = code_.size();
+      current_ = index;
+      flags_hold_ = index > 0 && !jump_targets_[index] && program_[index - 1].code == Opcode::Add;
       emit(program_[index]);
     }
     for (const FarPath& path : far_paths_) {
@@ -163,19 +174,15 @@ class Generator {
         code_.store_cell(operation.offset);
         break;
       case Opcode::LoopStart:
-        exit_unless_on_tape(operation.low, operation.high);
-        if (operation.offset != 0) code_.move_pointer(operation.offset);
-        code_.compare_cell_zero(0);
+        emit_loop_test(operation);
         jump_to_if(Condition::Equal, operation.target);
         break;
       case Opcode::LoopEnd:
-        exit_unless_on_tape(operation.low, operation.high);
-        if (operation.offset != 0) code_.move_pointer(operation.offset);
-        code_.compare_cell_zero(0);
+        emit_loop_test(operation);
         jump_to_if(Condition::NotEqual, operation.target);
         break;
       case Opcode::StaticLoop:
-        code_.compare_cell_zero(0);
+        if (!zero_flag_holds_cell(0)) code_.compare_cell_zero(0);
         jump_to_if(Condition::Equal, operation.target);
         for (const std::size_t site : jumps_off_tape(operation.low, operation.high)) {
           jumps_.push_back({site, operation.alternative});
@@ -212,6 +219,25 @@ class Generator {
         finish(RunEnding::Finished);
         break;
     }
+  }
+
+  // Whether the zero flag already tells whether cell(offset) is 0: the operation just
+  // emitted added to that cell, and no jump lands between the two.
+  bool zero_flag_holds_cell(std::int32_t offset) const {
+    return flags_hold_ && program_[current_ - 1].offset == offset;
+  }
+
+  // Moves the pointer as a loop bracket does and leaves in the zero flag whether the cell
+  // is 0; the flags of an addition to that cell need no second look at the memory.
+  void emit_loop_test(const Operation& operation) {
+    const bool tested = operation.low < 0 || operation.high > 0;
+    if (!tested && zero_flag_holds_cell(operation.offset)) {
+      if (operation.offset != 0) code_.move_pointer_keeping_flags(operation.offset);
+      return;
+    }
+    exit_unless_on_tape(operation.low, operation.high);
+    if (operation.offset != 0) code_.move_pointer(operation.offset);
+    code_.compare_cell_zero(0);
   }
 
   void emit_scan(std::int32_t step) {
@@ -323,6 +349,9 @@ class Generator {
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
   std::vector<std::size_t> starts_;
+  std::vector<bool> jump_targets_;  // operations that some jump lands on
+  std::size_t current_ = 0;         // the operation being emitted
+  bool flags_hold_ = false;         // the flags are those of the Add just before it
   std::vector<Jump> jumps_;
   std::vector<ExitJump> exit_jumps_;
   std::vector<FarPath> far_paths_;

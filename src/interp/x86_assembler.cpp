@@ -96,6 +96,12 @@ void Assembler::move_pointer(std::int32_t delta) {
   }
 }
 
+void Assembler::move_pointer_keeping_flags(std::int32_t delta) {
+  byte(0x48);
+  byte(0x8D);
+  cell_operand(3, delta);
+}
+
 void Assembler::compare_pointer(std::uint32_t address) {
   // The immediate is sign-extended, which keeps it exact for addresses below 2 GiB.
   bytes({0x48, 0x81, 0xFB});

@@ -27,6 +27,7 @@ class Assembler {
   void multiply_eax_into_ecx(std::uint8_t factor);          // imul ecx, eax, factor
   void add_cl_to_cell(std::int32_t offset);                 // add byte [rbx+offset], cl
   void move_pointer(std::int32_t delta);                    // add rbx, delta
+  void move_pointer_keeping_flags(std::int32_t delta);      // lea rbx, [rbx+delta]
   void compare_pointer(std::uint32_t address);              // cmp rbx, address
   void test_eax();                                          // test eax, eax
   void test_rax();                                          // test rax, rax

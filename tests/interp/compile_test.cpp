@@ -73,8 +73,10 @@ const CompileCase COMPILE_CASES[] = {
      "Multiply 0 ->2 [0,2]\nMultiplyAdd 2 1\nSet 0 0\nHalt 0 [0,3]\n"},
     {"scan", "[>]", "Scan 1\nHalt 0\n"},
     {"even step stays a loop, copied with and without tests", "[-->+<]",
-     "StaticLoop ->8 else ->5 [0,1]\nAdd 0 254\nAdd 1 1\nLoopEnd 0 ->1\nJump ->8\n"
-     "Add 0 254\nAdd 1 1\nLoopEnd 0 ->5 [0,1]\nHalt 0\n"},
+     "StaticLoop ->8 else ->5 [0,1]\nAdd 1 1\nAdd 0 254\nLoopEnd 0 ->1\nJump ->8\n"
+     "Add 1 1\nAdd 0 254\nLoopEnd 0 ->5 [0,1]\nHalt 0\n"},
+    {"the addition to the cell a loop tests comes last", "+[>+<->+]",
+     "Add 0 1\nLoopStart 0 ->5\nAdd 0 255\nAdd 1 2\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
     {"output ends a tested stretch", ">.<.", "Output 1 [0,1]\nOutput 0\nHalt 0\n"},
     {"a loop whose body ends in a scan runs once", "+[-[>]]",
      "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nScan 1\nHalt 0\n"},
