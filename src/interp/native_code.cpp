@@ -256,35 +256,29 @@ class Generator {
     }
     // The spare bytes are zero while the run goes on (only a stretch that is about to fail
     // writes there), so the first cell past either end stops the scan: one test after it
-    // tells whether the pointer left the tape. Four steps a round, taken one at a time;
-    // most scans end in the first round.
-    constexpr std::int32_t UNROLL = 4;
+    // tells whether the pointer left the tape. Most scans are short, and a plain loop of one
+    // step a pass predicts them best; one that goes on for a few passes goes on 32 bytes at a
+    // time. Not from the start: a wide read of cells just written one by one would wait for
+    // the writes to drain.
+    constexpr std::int32_t PASSES_BEFORE_WIDE = 4;
     const bool wide = wide_scans_ && distance <= 16;
     code_.compare_cell_zero(0);
     const std::size_t skip = code_.jump_if(Condition::Equal);
-    const std::size_t again = code_.size();
-    std::size_t found[UNROLL - 1];
-    for (std::int32_t ahead = 1; ahead < UNROLL; ++ahead) {
-      code_.compare_cell_zero(ahead * step);
-      found[ahead - 1] = code_.jump_if(Condition::Equal);
+    std::size_t found[PASSES_BEFORE_WIDE];
+    for (std::int32_t pass = 0; pass < PASSES_BEFORE_WIDE; ++pass) {
+      code_.move_pointer(step);
+      code_.compare_cell_zero(0);
+      found[pass] = code_.jump_if(Condition::Equal);
     }
-    code_.move_pointer(UNROLL * step);
-    std::size_t to_test = 0;
     if (wide) {
-      // Longer scans go on 32 bytes at a time. Not from the start: a wide read of cells
-      // just written one by one would wait for the writes to drain.
       emit_wide_scan(step);
-      to_test = code_.jump();
     } else {
+      const std::size_t again = code_.size();
+      code_.move_pointer(step);
       code_.compare_cell_zero(0);
       code_.patch(code_.jump_if(Condition::NotEqual), again);
-      to_test = code_.jump();
     }
-    for (std::int32_t ahead = UNROLL - 1; ahead >= 1; --ahead) {
-      code_.patch(found[ahead - 1], code_.size());
-      code_.move_pointer(step);
-    }
-    code_.patch(to_test, code_.size());
+    for (const std::size_t site : found) code_.patch(site, code_.size());
     code_.compare_pointer(address_of_cell(step > 0 ? TAPE_LAST_CELL : 0));
     exit_if(step > 0 ? Condition::Above : Condition::Below, Exit::TapeOverflow);
     code_.patch(skip, code_.size());

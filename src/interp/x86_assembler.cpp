@@ -148,6 +148,13 @@ void Assembler::set_eax(std::int32_t value) {
   int32(value);
 }
 
+void Assembler::set_ecx(std::int32_t value) {
+  byte(0xB9);
+  int32(value);
+}
+
+void Assembler::decrement_ecx() { bytes({0xFF, 0xC9}); }
+
 void Assembler::zero_ymm0() { bytes({0xC5, 0xFD, 0xEF, 0xC0}); }
 
 void Assembler::zero_bytes_of_cells(std::int8_t offset) {

@@ -36,6 +36,8 @@ class Assembler {
   void io_argument();                                       // mov rdi, r13
   void call(std::uintptr_t address);                        // mov rax, address; call rax
   void set_eax(std::int32_t value);                         // mov eax, value
+  void set_ecx(std::int32_t value);                         // mov ecx, value
+  void decrement_ecx();                                     // dec ecx
   void zero_ymm0();                                         // vpxor ymm0, ymm0, ymm0
   void zero_bytes_of_cells(std::int8_t offset);             // eax = bits of the 32 zero cells from rbx+offset
   void and_eax(std::uint32_t mask);                         // and eax, mask
