@@ -5,7 +5,8 @@
 //
 // Use: DISPATCH_BEGIN(program, steps) with `steps` a std::vector<Step> (Step extends
 // Operation by `handler`); then one CASE(Name) block per Opcode, each ending in NEXT; (go
-// on with the following operation) or JUMP(index); then DISPATCH_END. The names
+// on with the following operation), JUMP(index) or CONTINUE; (run the operation that
+// `operation` now points at); then DISPATCH_END. The names
 // `operation` (a const Step*) and `program_start` are set by DISPATCH_BEGIN.
 
 #if defined(__GNUC__) && !defined(PLIX_PORTABLE_SWITCH)
@@ -33,6 +34,7 @@
     operation = program_start + (index);   \
     goto* operation->handler;              \
   }
+#define CONTINUE goto* operation->handler
 #define DISPATCH_END
 
 #else
@@ -53,6 +55,7 @@
     operation = program_start + (index); \
     continue;                            \
   }
+#define CONTINUE continue
 #define DISPATCH_END \
   }                  \
   }

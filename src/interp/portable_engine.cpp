@@ -21,6 +21,7 @@ constexpr bool opcodes_in_order() {
   return static_cast<std::size_t>(Opcode::Halt) + 1 == std::size(OPCODE_ORDER);
 }
 static_assert(opcodes_in_order(), "PLIX_OPCODES must list every Opcode in order");
+static_assert(Opcode::Add < Opcode::Set && static_cast<int>(Opcode::Set) == 1, "the changes of cells come first");
 
 // An operation with the address of its handler, where dispatch uses one.
 struct Step : Operation {
@@ -76,13 +77,18 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   }
 
   DISPATCH_BEGIN(program, steps)
-  CASE(Add) {
-    cell[operation->offset] = static_cast<std::uint8_t>(cell[operation->offset] + operation->value);
-    NEXT;
-  }
+  CASE(Add)
   CASE(Set) {
-    cell[operation->offset] = operation->value;
-    NEXT;
+    // Changes come in runs; taking them in one go saves a dispatch for each.
+    do {
+      if (operation->code == Opcode::Add) {
+        cell[operation->offset] = static_cast<std::uint8_t>(cell[operation->offset] + operation->value);
+      } else {
+        cell[operation->offset] = operation->value;
+      }
+      ++operation;
+    } while (operation->code <= Opcode::Set);
+    CONTINUE;
   }
   CASE(Move) {
     TEST_RANGE;
