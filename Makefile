@@ -4,7 +4,7 @@ BUILD_DIR := build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
 
-.PHONY: all build test run examples clean
+.PHONY: all build test run examples bench clean
 
 all: build
 
@@ -24,6 +24,10 @@ run: build
 # Redraws examples/NAME.plix from every examples/NAME.b; the hand-drawn ones have no .b.
 examples: build
 	bash examples/draw-examples.sh $(BUILD_DIR)/plix-draw
+
+# Release build, corpus pictures, yardsticks and timings; writes bench/RESULTS.md.
+bench:
+	bash bench/run.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

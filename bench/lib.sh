@@ -1,0 +1,75 @@
+# Shared settings and helpers of the benchmark scripts; sourced, never run.
+# Every setting can be overridden from the environment (e.g. RUNS=3 make bench).
+
+BENCH_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+ROOT_DIR="$(cd "$BENCH_DIR/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT_DIR/build-release}"
+# Generated programs, pictures and raw timings; the build tree keeps them out of git.
+WORK_DIR="${WORK_DIR:-$BUILD_DIR/bench}"
+RESULTS_DIR="$WORK_DIR/results"
+CORPUS_DIR="${CORPUS_DIR:-$ROOT_DIR/../shared/bf}"
+RESULTS_FILE="${RESULTS_FILE:-$BENCH_DIR/RESULTS.md}"
+
+PLIX="$BUILD_DIR/plix"
+PLIX_DRAW="${PLIX_DRAW:-$BUILD_DIR/plix-draw}"
+
+RUNS="${RUNS:-5}"
+WARMUP="${WARMUP:-1}"
+# beef is about a hundred times slower than the yardstick: one run each, cut off here.
+BEEF_TIMEOUT="${BEEF_TIMEOUT:-200}"
+# BEEF=0 leaves the beef column out (quick reruns while working on the engine).
+BEEF="${BEEF:-1}"
+
+fail() {
+  echo "bench: $*" >&2
+  exit 1
+}
+
+note() {
+  echo "== $*" >&2
+}
+
+# Prints "NAME INPUT" for every program of bench/programs.txt; INPUT is a corpus file or -.
+heavy_programs() {
+  grep -v '^[[:space:]]*\(#\|$\)' "${PROGRAMS_FILE:-$BENCH_DIR/programs.txt}"
+}
+
+# Prints the standard input file for a program's INPUT column.
+input_file() {
+  if [ "$1" = "-" ]; then echo /dev/null; else echo "$CORPUS_DIR/$1"; fi
+}
+
+# The bench-only runner that runs a .b file on the portable engine, if this tree builds one.
+portable_runner() {
+  find "$BUILD_DIR" -maxdepth 3 -type f -name plix_bench_runner -perm -u+x 2>/dev/null | head -n 1
+}
+
+# Median in seconds of the named command in a hyperfine CSV export.
+csv_median() {
+  awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4; found = 1 } END { exit !found }' "$1"
+}
+
+# Fails unless the file holds exactly the expected bytes.
+expect_same() {
+  local what="$1" actual="$2" expected="$3"
+  cmp -s "$actual" "$expected" ||
+    fail "$what: output differs from $(basename "$expected") (kept in $actual)"
+}
+
+# Prints the contenders timed for every program: naive, plix and, when built, portable.
+contenders() {
+  echo naive
+  echo plix
+  if [ -n "$(portable_runner)" ]; then echo portable; fi
+}
+
+# Prints the shell command that runs program NAME under CONTENDER (without its input).
+contender_command() {
+  local contender="$1" name="$2"
+  case "$contender" in
+    naive) printf '%q' "$WORK_DIR/naive/$name" ;;
+    plix) printf '%q %q' "$PLIX" "$WORK_DIR/pictures/$name.plix" ;;
+    portable) printf '%q portable %q' "$(portable_runner)" "$CORPUS_DIR/$name.b" ;;
+    *) fail "unknown contender $contender" ;;
+  esac
+}

@@ -1,0 +1,27 @@
+# Translates brainfuck into the "naive compiled" yardstick: one C statement per command
+# character, a static 30,001-byte tape, no bounds checks and no flushing.
+# Usage: awk -f naive_c.awk PROGRAM.b > PROGRAM.c
+BEGIN {
+  statement["+"] = "++*p;"
+  statement["-"] = "--*p;"
+  statement[">"] = "++p;"
+  statement["<"] = "--p;"
+  statement["."] = "putchar(*p);"
+  statement[","] = "*p=getchar();"
+  statement["["] = "while(*p){"
+  statement["]"] = "}"
+  print "#include <stdio.h>"
+  print "static unsigned char tape[30001];"
+  print "int main(void) {"
+  print "unsigned char *p = tape;"
+}
+{
+  for (i = 1; i <= length($0); ++i) {
+    c = substr($0, i, 1)
+    if (c in statement) print statement[c]
+  }
+}
+END {
+  print "return 0;"
+  print "}"
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Writes RESULTS.md from the raw results of one `make bench`: the machine, the heavy
+# programs against the naive compiled yardstick, the translator pictures and start-up.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+# Seconds as a short human figure: milliseconds below one second.
+format_seconds() {
+  awk -v s="$1" 'BEGIN {
+    if (s < 0.01) printf "%.2f ms", s * 1000
+    else if (s < 1) printf "%.1f ms", s * 1000
+    else printf "%.2f s", s
+  }'
+}
+
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'
+}
+
+machine_section() {
+  local cpu commit
+  cpu="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
+  commit="$(git -C "$ROOT_DIR" rev-parse --short HEAD)"
+  git -C "$ROOT_DIR" diff --quiet HEAD -- src tools bench 2>/dev/null || commit="$commit (with local changes)"
+  cat <<TEXT
+# Benchmark results
+
+Written by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit.
+
+- Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)
+- Compiler: $(gcc --version | head -n 1); plix built with the \`release\` preset
+- Timing: hyperfine $(hyperfine --version | awk '{ print $2 }'), whole process, median of $RUNS runs after $WARMUP warm-up runs
+
+TEXT
+}
+
+# One cell of the beef column: its time and ratio, or why there is none.
+beef_cells() {
+  local name="$1" naive="$2" status seconds
+  status="$(awk -F'\t' -v n="$name" '$1 == n { print $2 }' "$RESULTS_DIR/beef.tsv")"
+  seconds="$(awk -F'\t' -v n="$name" '$1 == n { print $3 }' "$RESULTS_DIR/beef.tsv")"
+  case "$status" in
+    ok) printf '%s | %s' "$(format_seconds "$seconds")" "$(ratio "$seconds" "$naive")" ;;
+    timeout) printf '> %s s | -' "$BEEF_TIMEOUT" ;;
+    mismatch) printf 'wrong output | -' ;;
+    *) printf 'not run | -' ;;
+  esac
+}
+
+programs_section() {
+  local with_portable=0 name input naive plix portable
+  [ -n "$(portable_runner)" ] && with_portable=1
+  echo "## Heavy programs"
+  echo
+  echo "Each program drawn with plix-draw and run as \`plix picture.plix\`; every output was"
+  echo "checked against the corpus before timing. \"naive C\" is the yardstick: one C statement"
+  echo "per command, static 30,001-byte tape, \`gcc -O2\`, no bounds checks, no flushing."
+  echo "Targets: plix at most 0.70x of naive C, the portable engine alone at most 2x."
+  echo
+  if [ "$with_portable" = 1 ]; then
+    echo "| program | naive C | plix | plix / naive | portable engine | portable / naive | beef | beef / naive |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+  else
+    echo "| program | naive C | plix | plix / naive | beef | beef / naive |"
+    echo "|---|---:|---:|---:|---:|---:|"
+  fi
+  while read -r name input <&3; do
+    naive="$(csv_median "$RESULTS_DIR/$name.csv" naive)"
+    plix="$(csv_median "$RESULTS_DIR/$name.csv" plix)"
+    printf '| %s%s | %s | %s | %s' "$name" "$([ "$input" = - ] || echo " < $input")" \
+      "$(format_seconds "$naive")" "$(format_seconds "$plix")" "$(ratio "$plix" "$naive")"
+    if [ "$with_portable" = 1 ]; then
+      portable="$(csv_median "$RESULTS_DIR/$name.csv" portable)"
+      printf ' | %s | %s' "$(format_seconds "$portable")" "$(ratio "$portable" "$naive")"
+    fi
+    printf ' | %s |\n' "$(beef_cells "$name" "$naive")"
+  done 3< <(heavy_programs)
+  echo
+  if [ "$with_portable" = 0 ]; then
+    echo "No portable-engine column: this tree builds no \`plix_bench_runner\`."
+  fi
+  if [ "$BEEF" = 1 ]; then
+    echo "beef (Debian's packaged interpreter, run on the command characters only with"
+    echo "\`--store=eof\`): one run per program, all in parallel on separate cores, cut off"
+    echo "after $BEEF_TIMEOUT s."
+  else
+    echo "beef was left out of this run (BEEF=0)."
+  fi
+  echo
+}
+
+translate_section() {
+  echo "## Translator and limits"
+  echo
+  echo "Generated serpentine pictures (bench/serpentine.awk): full rows of one digit, walked"
+  echo "right and left in turn, so the path visits every line and its command text is only"
+  echo "\`+\` and \`-\`. Debug mode (\`plix FILE x > /dev/null\`) is load and walk; run mode adds"
+  echo "compiling and running the text. Median time; peak memory is the maximum resident set"
+  echo "of one run (GNU time)."
+  echo
+  echo "| picture | lines x width | bytes | commands | debug mode | run mode | peak memory (debug / run) |"
+  echo "|---|---:|---:|---:|---:|---:|---:|"
+  awk -F'\t' 'NR > 1 {
+      key = $1
+      if (!(key in order)) { order[key] = ++count; names[count] = key }
+      shape[key] = grouped($4) " x " grouped($5); bytes[key] = $3; commands[key] = $6
+      median[key, $2] = $7; peak[key, $2] = $8
+    }
+    function seconds(s) {
+      if (s < 1) return sprintf("%.1f ms", s * 1000)
+      return sprintf("%.2f s", s)
+    }
+    function mebibytes(k) { return sprintf("%.1f MiB", k / 1024) }
+    function grouped(n,    text, result) {
+      text = sprintf("%d", n)
+      result = ""
+      while (length(text) > 3) {
+        result = "," substr(text, length(text) - 2) result
+        text = substr(text, 1, length(text) - 3)
+      }
+      return text result
+    }
+    END {
+      for (i = 1; i <= count; ++i) {
+        k = names[i]
+        printf "| %s | %s | %s | %s | %s | %s | %s / %s |\n", k, shape[k], grouped(bytes[k]), grouped(commands[k]),
+          seconds(median[k, "debug"]), seconds(median[k, "run"]),
+          mebibytes(peak[k, "debug"]), mebibytes(peak[k, "run"])
+      }
+    }' "$RESULTS_DIR/translate.tsv"
+  echo
+}
+
+startup_section() {
+  local true_median hello_median picture
+  true_median="$(csv_median "$RESULTS_DIR/startup.csv" true)"
+  hello_median="$(csv_median "$RESULTS_DIR/startup.csv" hello)"
+  picture="$(cat "$RESULTS_DIR/startup.picture")"
+  picture="${picture#"$ROOT_DIR"/}"
+  echo "## Start-up"
+  echo
+  echo "| command | median |"
+  echo "|---|---:|"
+  echo "| \`/bin/true\` | $(format_seconds "$true_median") |"
+  echo "| \`plix $picture\` | $(format_seconds "$hello_median") |"
+  echo
+  echo "plix costs $(format_seconds "$(awk -v a="$hello_median" -v b="$true_median" 'BEGIN { print a - b }')") more than \`/bin/true\` (target: about 1 ms)."
+}
+
+{
+  machine_section
+  programs_section
+  translate_section
+  startup_section
+} > "$RESULTS_FILE"
+note "wrote $RESULTS_FILE"

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The whole benchmark, as `make bench` runs it: each step is a script of its own and can
+# be rerun alone once the steps before it have run.
+set -euo pipefail
+bench_dir="$(dirname "$0")"
+
+for step in tools build yardstick draw check beef time_programs translate report; do
+  echo "== bench/$step.sh" >&2
+  bash "$bench_dir/$step.sh"
+done

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the "naive compiled" yardstick of every heavy program: one C statement per
+# command (naive_c.awk), compiled with gcc -O2.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+mkdir -p "$WORK_DIR/naive"
+# The list comes in on descriptor 3, so nothing run in the loop can swallow it from stdin.
+while read -r name _ <&3; do
+  awk -f "$BENCH_DIR/naive_c.awk" "$CORPUS_DIR/$name.b" > "$WORK_DIR/naive/$name.c"
+  gcc -O2 -o "$WORK_DIR/naive/$name" "$WORK_DIR/naive/$name.c"
+done 3< <(heavy_programs)
