@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes RESULTS.md from the raw results of one `make bench`: the machine, the heavy
-# programs against the naive compiled yardstick, the translator pictures and start-up.
+# programs against the naive compiled yardstick, the translator pictures and start-up; then
+# refreshes the measured blocks of README.md (between <!-- NAME:start/end --> markers).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -147,10 +148,59 @@ startup_section() {
   echo "plix costs $(format_seconds "$(awk -v a="$hello_median" -v b="$true_median" 'BEGIN { print a - b }')") more than \`/bin/true\` (target: about 1 ms)."
 }
 
+# The measured limits, one line each, for the README's limits section.
+limits_lines() {
+  awk -F'\t' '
+    function mebibytes(k) { return sprintf("%.0f MiB", k / 1024) }
+    function seconds(s) { return s < 1 ? sprintf("%.0f ms", s * 1000) : sprintf("%.1f s", s) }
+    $1 == "source_100mb" || $1 == "steps_10m" { median[$1, $2] = $7; peak[$1, $2] = $8; }
+    END {
+      printf "- Measured by `make bench` (bench/RESULTS.md), peak memory in brackets:\n"
+      printf "  - a 100 MB source with one path through all its lines: load and walk %s (%s),\n",
+        seconds(median["source_100mb", "debug"]), mebibytes(peak["source_100mb", "debug"])
+      printf "    load, walk and run %s (%s);\n",
+        seconds(median["source_100mb", "run"]), mebibytes(peak["source_100mb", "run"])
+      printf "  - a 10-million-step path: load and walk %s (%s), load, walk and run %s (%s).\n",
+        seconds(median["steps_10m", "debug"]), mebibytes(peak["steps_10m", "debug"]),
+        seconds(median["steps_10m", "run"]), mebibytes(peak["steps_10m", "run"])
+    }' "$RESULTS_DIR/translate.tsv"
+}
+
+# The README's benchmark block: where it ran and the table of heavy programs.
+readme_benchmark_lines() {
+  echo "Latest \`make bench\` ($(date -u '+%Y-%m-%d'), $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(nproc) cores, Linux $(uname -r)):"
+  echo
+  programs_section | awk '/^\|/'
+  echo
+  echo "Times are medians of whole runs; the ratios are against the naive compiled form."
+  echo "All numbers, the translator pictures and start-up: [bench/RESULTS.md](bench/RESULTS.md)."
+}
+
+# Replaces the lines between <!-- NAME:start --> and <!-- NAME:end --> in FILE by stdin.
+replace_block() {
+  local name="$1" file="$2" block
+  block="$(cat)"
+  grep -q "^<!-- $name:start -->\$" "$file" || return 0
+  BLOCK="$block" awk -v start="<!-- $name:start -->" -v end="<!-- $name:end -->" '
+    $0 == start { print; print ENVIRON["BLOCK"]; skipping = 1; next }
+    $0 == end { skipping = 0 }
+    !skipping' "$file" > "$file.new"
+  mv "$file.new" "$file"
+}
+
 {
   machine_section
   programs_section
   translate_section
   startup_section
-} > "$RESULTS_FILE"
+} > "$RESULTS_FILE.new"
+# Only a complete report replaces the last one.
+mv "$RESULTS_FILE.new" "$RESULTS_FILE"
 note "wrote $RESULTS_FILE"
+
+README="${README:-$ROOT_DIR/README.md}"
+if [ -f "$README" ]; then
+  readme_benchmark_lines | replace_block benchmarks "$README"
+  limits_lines | replace_block limits "$README"
+  note "updated the measured blocks of $README"
+fi
