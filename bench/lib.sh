@@ -13,10 +13,10 @@ RESULTS_FILE="${RESULTS_FILE:-$BENCH_DIR/RESULTS.md}"
 PLIX="$BUILD_DIR/plix"
 PLIX_DRAW="${PLIX_DRAW:-$BUILD_DIR/plix-draw}"
 
-RUNS="${RUNS:-5}"
-WARMUP="${WARMUP:-1}"
+RUNS="${RUNS:-10}"
+WARMUP="${WARMUP:-2}"
 # beef is about a hundred times slower than the yardstick: one run each, cut off here.
-BEEF_TIMEOUT="${BEEF_TIMEOUT:-200}"
+BEEF_TIMEOUT="${BEEF_TIMEOUT:-300}"
 # BEEF=0 leaves the beef column out (quick reruns while working on the engine).
 BEEF="${BEEF:-1}"
 
