@@ -22,7 +22,7 @@ machine_section() {
   local cpu commit
   cpu="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
   commit="$(git -C "$ROOT_DIR" rev-parse --short HEAD)"
-  git -C "$ROOT_DIR" diff --quiet HEAD -- src tools bench 2>/dev/null || commit="$commit (with local changes)"
+  git -C "$ROOT_DIR" diff --quiet HEAD -- src tools bench ':!bench/RESULTS.md' 2>/dev/null || commit="$commit (with local changes)"
   cat <<TEXT
 # Benchmark results
 
