@@ -5,8 +5,14 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 mkdir -p "$WORK_DIR/naive"
+compilers=()
 # The list comes in on descriptor 3, so nothing run in the loop can swallow it from stdin.
 while read -r name _ <&3; do
   awk -f "$BENCH_DIR/naive_c.awk" "$CORPUS_DIR/$name.b" > "$WORK_DIR/naive/$name.c"
-  gcc -O2 -o "$WORK_DIR/naive/$name" "$WORK_DIR/naive/$name.c"
+  # The compilations are independent, and hanoi's alone takes seconds.
+  gcc -O2 -o "$WORK_DIR/naive/$name" "$WORK_DIR/naive/$name.c" &
+  compilers+=($!)
 done 3< <(heavy_programs)
+for compiler in "${compilers[@]}"; do
+  wait "$compiler" || fail "gcc failed on a yardstick program"
+done
