@@ -18,6 +18,11 @@ ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'
 }
 
+# Succeeds when A is at most LIMIT times B.
+within() {
+  awk -v a="$1" -v b="$2" -v limit="$3" 'BEGIN { exit !(a <= limit * b) }'
+}
+
 machine_section() {
   local cpu commit
   cpu="$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
@@ -30,7 +35,7 @@ Written by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit.
 
 - Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)
 - Compiler: $(gcc --version | head -n 1); plix built with the \`release\` preset
-- Timing: hyperfine $(hyperfine --version | awk '{ print $2 }'), whole process, median of $RUNS runs after $WARMUP warm-up runs
+- Timing: hyperfine $(hyperfine --version | awk '{ print $2 }'), whole process, median of $RUNS runs after $WARMUP warm-up run$([ "$WARMUP" = 1 ] || echo s)
 
 TEXT
 }
@@ -50,6 +55,7 @@ beef_cells() {
 
 programs_section() {
   local with_portable=0 name input naive plix portable
+  local programs=0 plix_within=0 portable_within=0
   [ -n "$(portable_runner)" ] && with_portable=1
   echo "## Heavy programs"
   echo
@@ -75,7 +81,13 @@ programs_section() {
       printf ' | %s | %s' "$(format_seconds "$portable")" "$(ratio "$portable" "$naive")"
     fi
     printf ' | %s |\n' "$(beef_cells "$name" "$naive")"
+    programs=$((programs + 1))
+    within "$plix" "$naive" 0.70 && plix_within=$((plix_within + 1))
+    [ "$with_portable" = 1 ] && within "$portable" "$naive" 2 && portable_within=$((portable_within + 1))
   done 3< <(heavy_programs)
+  echo
+  echo "Within target: plix on $plix_within of $programs programs$(
+    [ "$with_portable" = 0 ] || echo ", the portable engine on $portable_within of $programs")."
   echo
   if [ "$with_portable" = 0 ]; then
     echo "No portable-engine column: this tree builds no \`plix_bench_runner\`."
@@ -97,7 +109,9 @@ translate_section() {
   echo "right and left in turn, so the path visits every line and its command text is only"
   echo "\`+\` and \`-\`. Debug mode (\`plix FILE x > /dev/null\`) is load and walk; run mode adds"
   echo "compiling and running the text. Median time; peak memory is the maximum resident set"
-  echo "of one run (GNU time)."
+  echo "of one run (GNU time). Targets: loading and walking a full classic picture (10,000 lines"
+  echo "of 200, path through every line) well under 0.1 s, loading, walking and compiling it"
+  echo "under 10 ms; a 100 MB source in seconds; memory and time linear."
   echo
   echo "| picture | lines x width | bytes | commands | debug mode | run mode | peak memory (debug / run) |"
   echo "|---|---:|---:|---:|---:|---:|---:|"
@@ -170,7 +184,7 @@ limits_lines() {
 readme_benchmark_lines() {
   echo "Latest \`make bench\` ($(date -u '+%Y-%m-%d'), $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(nproc) cores, Linux $(uname -r)):"
   echo
-  programs_section | awk '/^\|/'
+  programs_section | awk '/^\|/ { print } /^Within target/ { print ""; print }'
   echo
   echo "Times are medians of whole runs; the ratios are against the naive compiled form."
   echo "All numbers, the translator pictures and start-up: [bench/RESULTS.md](bench/RESULTS.md)."
