@@ -16,7 +16,7 @@ PLIX_DRAW="${PLIX_DRAW:-$BUILD_DIR/plix-draw}"
 RUNS="${RUNS:-10}"
 WARMUP="${WARMUP:-2}"
 # beef is about a hundred times slower than the yardstick: one run each, cut off here.
-BEEF_TIMEOUT="${BEEF_TIMEOUT:-300}"
+BEEF_TIMEOUT="${BEEF_TIMEOUT:-400}"
 # BEEF=0 leaves the beef column out (quick reruns while working on the engine).
 BEEF="${BEEF:-1}"
 

@@ -10,12 +10,19 @@ format_seconds() {
   awk -v s="$1" 'BEGIN {
     if (s < 0.01) printf "%.2f ms", s * 1000
     else if (s < 1) printf "%.1f ms", s * 1000
-    else printf "%.2f s", s
+    else if (s < 10) printf "%.2f s", s
+    else if (s < 100) printf "%.1f s", s
+    else printf "%.0f s", s
   }'
 }
 
 ratio() {
-  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    r = a / b
+    if (r < 10) printf "%.2fx", r
+    else if (r < 100) printf "%.1fx", r
+    else printf "%.0fx", r
+  }'
 }
 
 # Succeeds when A is at most LIMIT times B.
@@ -36,6 +43,7 @@ Written by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit.
 - Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)
 - Compiler: $(gcc --version | head -n 1); plix built with the \`release\` preset
 - Timing: hyperfine $(hyperfine --version | awk '{ print $2 }'), whole process, median of $RUNS runs after $WARMUP warm-up run$([ "$WARMUP" = 1 ] || echo s)
+- Load average when the run began (1, 5, 15 minutes): $(cat "$RESULTS_DIR/load_before" 2>/dev/null || echo "not recorded")
 
 TEXT
 }

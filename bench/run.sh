@@ -3,6 +3,11 @@
 # be rerun alone once the steps before it have run.
 set -euo pipefail
 bench_dir="$(dirname "$0")"
+source "$bench_dir/lib.sh"
+
+# Other work on the machine skews every figure, so the report states how busy it was.
+mkdir -p "$RESULTS_DIR"
+cut -d " " -f 1-3 /proc/loadavg > "$RESULTS_DIR/load_before"
 
 for step in tools build yardstick draw check beef time_programs translate report; do
   echo "== bench/$step.sh" >&2
