@@ -121,8 +121,8 @@ translate_section() {
   echo "of 200, path through every line) well under 0.1 s, loading, walking and compiling it"
   echo "under 10 ms; a 100 MB source in seconds; memory and time linear."
   echo
-  echo "| picture | lines x width | bytes | commands | debug mode | run mode | peak memory (debug / run) |"
-  echo "|---|---:|---:|---:|---:|---:|---:|"
+  echo "| picture | lines x width | bytes | commands | debug mode | run mode | debug per MB | peak memory (debug / run) |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
   awk -F'\t' 'NR > 1 {
       key = $1
       if (!(key in order)) { order[key] = ++count; names[count] = key }
@@ -146,8 +146,8 @@ translate_section() {
     END {
       for (i = 1; i <= count; ++i) {
         k = names[i]
-        printf "| %s | %s | %s | %s | %s | %s | %s / %s |\n", k, shape[k], grouped(bytes[k]), grouped(commands[k]),
-          seconds(median[k, "debug"]), seconds(median[k, "run"]),
+        printf "| %s | %s | %s | %s | %s | %s | %.1f ms | %s / %s |\n", k, shape[k], grouped(bytes[k]), grouped(commands[k]),
+          seconds(median[k, "debug"]), seconds(median[k, "run"]), median[k, "debug"] * 1000 / (bytes[k] / 1e6),
           mebibytes(peak[k, "debug"]), mebibytes(peak[k, "run"])
       }
     }' "$RESULTS_DIR/translate.tsv"
