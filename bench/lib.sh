@@ -15,7 +15,7 @@ PLIX_DRAW="${PLIX_DRAW:-$BUILD_DIR/plix-draw}"
 
 RUNS="${RUNS:-10}"
 WARMUP="${WARMUP:-2}"
-# beef is about a hundred times slower than the yardstick: one run each, cut off here.
+# beef is a hundred times and more slower than the yardstick: one run each, cut off here.
 BEEF_TIMEOUT="${BEEF_TIMEOUT:-400}"
 # BEEF=0 leaves the beef column out (quick reruns while working on the engine).
 BEEF="${BEEF:-1}"
@@ -24,6 +24,8 @@ fail() {
   echo "bench: $*" >&2
   exit 1
 }
+
+[ -f "$CORPUS_DIR/mandelbrot.b" ] || fail "no brainfuck corpus in $CORPUS_DIR (set CORPUS_DIR)"
 
 note() {
   echo "== $*" >&2
