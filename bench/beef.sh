@@ -2,13 +2,16 @@
 # Times Debian's beef once per heavy program, cut off after BEEF_TIMEOUT seconds, and checks
 # its output. The runs go in parallel, one core each, before anything else is timed: beef
 # is a reference a hundred times off the pace, and one at a time it would take many minutes.
-# Writes results/beef.tsv: NAME, then ok SECONDS, timeout, or mismatch.
+# Writes results/beef.tsv: NAME, then ok SECONDS, timeout, or mismatch. BEEF=0 leaves it
+# empty; BEEF=keep keeps the one an earlier run wrote.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 mkdir -p "$RESULTS_DIR" "$WORK_DIR/beef"
+# beef does not change with plix, so BEEF=keep reuses the figures of an earlier run.
+if [ "$BEEF" = keep ] && [ -s "$RESULTS_DIR/beef.tsv" ]; then exit 0; fi
 : > "$RESULTS_DIR/beef.tsv"
-[ "$BEEF" = 1 ] || exit 0
+[ "$BEEF" != 0 ] || exit 0
 command -v beef >/dev/null || fail "beef is not installed (bench/tools.sh installs it)"
 
 time_one() {

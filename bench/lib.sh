@@ -17,7 +17,8 @@ RUNS="${RUNS:-10}"
 WARMUP="${WARMUP:-2}"
 # beef is a hundred times and more slower than the yardstick: one run each, cut off here.
 BEEF_TIMEOUT="${BEEF_TIMEOUT:-400}"
-# BEEF=0 leaves the beef column out (quick reruns while working on the engine).
+# BEEF=0 leaves the beef column out (quick reruns while working on the engine); BEEF=keep
+# reuses the beef figures of the last run that measured them.
 BEEF="${BEEF:-1}"
 
 fail() {

@@ -100,10 +100,10 @@ programs_section() {
   if [ "$with_portable" = 0 ]; then
     echo "No portable-engine column: this tree builds no \`plix_bench_runner\`."
   fi
-  if [ "$BEEF" = 1 ]; then
+  if [ -s "$RESULTS_DIR/beef.tsv" ]; then
     echo "beef (Debian's packaged interpreter, run on the command characters only with"
     echo "\`--store=eof\`): one run per program, all in parallel on separate cores, cut off"
-    echo "after $BEEF_TIMEOUT s."
+    echo "after $BEEF_TIMEOUT s; measured $(date -u -r "$RESULTS_DIR/beef.tsv" '+%Y-%m-%d %H:%M UTC')."
   else
     echo "beef was left out of this run (BEEF=0)."
   fi
