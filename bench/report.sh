@@ -71,6 +71,8 @@ programs_section() {
   echo "checked against the corpus before timing. \"naive C\" is the yardstick: one C statement"
   echo "per command, static 30,001-byte tape, \`gcc -O2\`, no bounds checks, no flushing."
   echo "Targets: plix at most 0.70x of naive C, the portable engine alone at most 2x."
+  echo "Every run of every contender, with its spread, is in the hyperfine exports in"
+  echo "\`build-release/bench/results/\`; on a busy machine the medians move by several percent."
   echo
   if [ "$with_portable" = 1 ]; then
     echo "| program | naive C | plix | plix / naive | portable engine | portable / naive | beef | beef / naive |"
