@@ -63,8 +63,10 @@ LoadStatus read_source(int descriptor, std::size_t size_hint, std::string& raw) 
 std::string apply_text_mode(std::string raw) {
   const std::size_t mark = raw.find(END_OF_FILE_MARK);
   if (mark != std::string::npos) raw.resize(mark);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
+  // Most sources hold no CR at all; only the stretch from the first one on is copied.
+  std::size_t kept = raw.find('\r');
+  if (kept == std::string::npos) return raw;
+  for (std::size_t i = kept; i < raw.size(); ++i) {
     if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
     raw[kept++] = raw[i];
   }

@@ -3,6 +3,17 @@
 namespace plix {
 
 StepCode next_step(const SourceGrid& grid, Direction previous, Position position) {
+  // A straight-ahead path cell wins whatever else lies around, so most steps of a path
+  // need one read instead of eight.
+  if (previous != Direction::None) {
+    const DirectionInfo& ahead = direction_info(previous);
+    const unsigned char character =
+        grid.at({position.row + ahead.row_change, position.column + ahead.column_change});
+    if (character != BLANK_CELL) {
+      return make_step_code(previous, is_digit(character) ? character - '0' : 0);
+    }
+  }
+
   const Direction came_from = direction_info(previous).opposite;
 
   int candidates = 0;
