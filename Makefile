@@ -1,10 +1,12 @@
 # Thin front end over the CMake presets; the build itself lives in CMakeLists.txt.
 PRESET ?= dev
 BUILD_DIR := build
+ASAN_DIR := build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build test run examples bench clean
+.PHONY: all build test test-sanitize fuzz run examples bench clean
 
 all: build
 
@@ -16,6 +18,19 @@ build: $(BUILD_DIR)/CMakeCache.txt
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The whole suite, end-to-end cases included, on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer that stops at the first report.
+$(ASAN_DIR)/CMakeCache.txt:
+	cmake --preset asan
+
+test-sanitize: $(ASAN_DIR)/CMakeCache.txt
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS seconds; skipped with a note where clang lacks libFuzzer.
+fuzz:
+	bash tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
 # DEBUG=1 passes a second argument, which makes plix print the command text.
 run: build
@@ -30,4 +45,4 @@ bench:
 	bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-fuzz

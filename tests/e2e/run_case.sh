@@ -6,12 +6,16 @@
 #             means no arguments. The program is started as "plix" from inside the folder.
 #             @EXAMPLES@ stands for the repository's examples folder.
 #   argv0     the program name to start it with (default: plix)
-#   stdin     standard input (default: empty)
-#   expected  standard output, byte for byte
+#   stdin     standard input (default: empty); may be a FIFO that setup makes
+#   expected  standard output, byte for byte (default: empty)
 #   expected_stderr  standard error (default: empty)
 #   status    exit status (default: 0)
 #   setup     optional bash script run in a scratch copy of the folder first, for inputs
 #             too large or too odd to keep in the repository
+#   stdout    optional: standard output goes there instead of being captured, a path such
+#             as /dev/full, or "closed" for a closed descriptor; nothing is captured then
+#   pipe_head optional: a byte count; standard output goes through `head -c COUNT`, which
+#             closes the pipe after that many bytes; `expected` holds what head passed on
 set -u
 plix=$1
 case_dir=$(cd "$2" && pwd)
@@ -27,12 +31,31 @@ arguments=()
 [ -f args ] && mapfile -t arguments < args
 for i in "${!arguments[@]}"; do arguments[$i]=${arguments[$i]//@EXAMPLES@/$examples}; done
 input=/dev/null
-[ -f stdin ] && input=stdin
+[ -e stdin ] && input=stdin
 
 program_name=plix
 [ -f argv0 ] && program_name=$(cat argv0)
-(exec -a "$program_name" "$plix" "${arguments[@]}") < "$input" > actual_stdout 2> actual_stderr
-status=$?
+run_plix() { (exec -a "$program_name" "$plix" "${arguments[@]}") < "$input"; }
+
+: > actual_stdout
+if [ -f stdout ]; then
+  target=$(cat stdout)
+  if [ "$target" = closed ]; then
+    run_plix >&- 2> actual_stderr
+  else
+    run_plix > "$target" 2> actual_stderr
+  fi
+  status=$?
+elif [ -f pipe_head ]; then
+  # A signal ignored by whoever started the tests would stay ignored; the default for
+  # SIGPIPE is what a filter at the start of a pipe normally meets.
+  (exec env --default-signal=PIPE "$plix" "${arguments[@]}") < "$input" 2> actual_stderr |
+    head -c "$(cat pipe_head)" > actual_stdout
+  status=${PIPESTATUS[0]}
+else
+  run_plix > actual_stdout 2> actual_stderr
+  status=$?
+fi
 
 failed=0
 expected_status=0
@@ -41,9 +64,11 @@ if [ "$status" != "$expected_status" ]; then
   echo "exit status $status, expected $expected_status"
   failed=1
 fi
-if ! cmp -s expected actual_stdout; then
+expected=/dev/null
+[ -f expected ] && expected=expected
+if ! cmp -s "$expected" actual_stdout; then
   echo "standard output differs (expected, then actual):"
-  od -c expected | head -n 20
+  od -c "$expected" | head -n 20
   echo ---
   od -c actual_stdout | head -n 20
   failed=1
@@ -52,7 +77,7 @@ expected_stderr=/dev/null
 [ -f expected_stderr ] && expected_stderr=expected_stderr
 if ! cmp -s "$expected_stderr" actual_stderr; then
   echo "standard error differs:"
-  cat actual_stderr | head -n 20
+  head -n 20 actual_stderr
   failed=1
 fi
 exit $failed

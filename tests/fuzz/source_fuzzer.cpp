@@ -1,0 +1,138 @@
+// Fuzz target: arbitrary bytes as a source file, through text-mode loading and the walk, in
+// both modes. Checks that the loaded grid holds exactly the bytes of each line, that the
+// walk agrees with a plain step-by-step walk that has no cycle detection, and in run mode
+// that the interpreter agrees with the literal model on the walked commands.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/step_code.h"
+#include "driver/load.h"
+#include "fuzz/fuzz_check.h"
+#include "interp/engine.h"
+#include "interp/literal_model.h"
+#include "interp/string_io.h"
+#include "translate/report.h"
+#include "translate/step.h"
+#include "translate/walk.h"
+
+namespace {
+
+using plix::Position;
+using plix::SourceGrid;
+using plix::WalkEnding;
+using plix::WalkResult;
+
+constexpr std::uint64_t STEP_BUDGET = 50'000;
+
+/// The lines of `raw` as a byte-at-a-time text stream delivers them.
+std::vector<std::string> lines_read_one_by_one(std::string_view raw) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char byte = raw[i];
+    if (byte == 0x1A) break;
+    if (byte == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    if (byte == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += byte;
+    }
+  }
+  // A final line end begins no line.
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+void check_grid(const SourceGrid& grid, const std::vector<std::string>& lines) {
+  PLIX_FUZZ_CHECK(grid.row_count() <= lines.size());
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    const std::string& line = lines[row];
+    const auto row_index = static_cast<std::int64_t>(row);
+    for (std::size_t column = 0; column <= line.size(); ++column) {
+      const unsigned char expected =
+          column < line.size() ? static_cast<unsigned char>(line[column]) : plix::BLANK_CELL;
+      PLIX_FUZZ_CHECK(grid.at({row_index, static_cast<std::int64_t>(column)}) == expected);
+    }
+    PLIX_FUZZ_CHECK(grid.at({row_index, -1}) == plix::BLANK_CELL);
+  }
+  PLIX_FUZZ_CHECK(grid.at({static_cast<std::int64_t>(lines.size()), 0}) == plix::BLANK_CELL);
+  PLIX_FUZZ_CHECK(grid.at({-1, 0}) == plix::BLANK_CELL);
+}
+
+/// The walk without any memory of where it stood, stopped after `step_limit` steps.
+struct PlainWalk {
+  bool ended = false;
+  WalkResult result;
+  std::string commands;
+};
+
+PlainWalk walk_plainly(const SourceGrid& grid, std::uint64_t step_limit) {
+  PlainWalk walk;
+  for (std::uint64_t step = 0; step < step_limit; ++step) {
+    const plix::StepCode code = plix::next_step(grid, walk.result.previous, walk.result.position);
+    if (code == plix::STEP_LAYOUT_ERROR || code == plix::STEP_END) {
+      walk.ended = true;
+      walk.result.ending = code == plix::STEP_END ? WalkEnding::PathEnd : WalkEnding::LayoutError;
+      return walk;
+    }
+    const plix::Direction direction = plix::direction_from_code(plix::step_direction_code(code));
+    const plix::DirectionInfo& info = plix::direction_info(direction);
+    walk.result.position.row += info.row_change;
+    walk.result.position.column += info.column_change;
+    PLIX_FUZZ_CHECK(grid.at(walk.result.position) != plix::BLANK_CELL);
+    walk.commands.append(static_cast<std::size_t>(plix::step_count(code)), info.command);
+    walk.result.previous = direction;
+  }
+  return walk;
+}
+
+void check_walk(const SourceGrid& grid, const WalkResult& walk, const std::string& commands) {
+  PLIX_FUZZ_CHECK(commands.find_first_not_of("+-<>[].,") == std::string::npos);
+  const std::string report = plix::layout_error_report(walk);
+  PLIX_FUZZ_CHECK(report.empty() == (walk.ending == WalkEnding::PathEnd));
+
+  // Each (cell, previous direction) pair can be stood on once before a walk must repeat
+  // itself, so a walk that has not ended after this many steps never will.
+  const std::uint64_t step_limit = 8 * static_cast<std::uint64_t>(grid.cell_index_limit()) + 1;
+  const PlainWalk plain = walk_plainly(grid, step_limit);
+  if (walk.ending == WalkEnding::EndlessPath) {
+    PLIX_FUZZ_CHECK(!plain.ended);
+    PLIX_FUZZ_CHECK(plain.commands.compare(0, commands.size(), commands) == 0);
+    return;
+  }
+  PLIX_FUZZ_CHECK(plain.ended);
+  PLIX_FUZZ_CHECK(plain.result.ending == walk.ending);
+  PLIX_FUZZ_CHECK(plain.result.position == walk.position);
+  PLIX_FUZZ_CHECK(plain.result.previous == walk.previous);
+  PLIX_FUZZ_CHECK(plain.commands == commands);
+}
+
+/// Run mode after a path that ended: the commands run on an empty standard input.
+void check_run(const std::string& commands) {
+  const plix::testing::ModelRun model = plix::testing::run_literal_model(commands, "", STEP_BUDGET);
+  if (!model.finished_within_budget) return;
+  plix::Tape tape;
+  plix::testing::StringIo io;
+  const plix::RunEnding ending = plix::run_commands(commands, tape, io);
+  PLIX_FUZZ_CHECK(ending == model.ending);
+  PLIX_FUZZ_CHECK(io.output() == model.output);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string raw(reinterpret_cast<const char*>(data), size);
+  const std::string text = plix::apply_text_mode(raw);
+  PLIX_FUZZ_CHECK(text.size() <= raw.size());
+  const SourceGrid grid(text);
+  check_grid(grid, lines_read_one_by_one(raw));
+
+  std::string commands;
+  const WalkResult walk = plix::walk_path(grid, commands);
+  check_walk(grid, walk, commands);
+  if (walk.ending == WalkEnding::PathEnd) check_run(commands);
+  return 0;
+}
