@@ -16,6 +16,8 @@
 #             as /dev/full, or "closed" for a closed descriptor; nothing is captured then
 #   pipe_head optional: a byte count; standard output goes through `head -c COUNT`, which
 #             closes the pipe after that many bytes; `expected` holds what head passed on
+#   memory_limit  optional: plix runs with its address space limited to this many bytes;
+#             skipped (status 77) on a sanitizer build, whose shadow memory needs far more
 set -u
 plix=$1
 case_dir=$(cd "$2" && pwd)
@@ -35,7 +37,16 @@ input=/dev/null
 
 program_name=plix
 [ -f argv0 ] && program_name=$(cat argv0)
-run_plix() { (exec -a "$program_name" "$plix" "${arguments[@]}") < "$input"; }
+limit=()
+if [ -f memory_limit ]; then
+  if grep -q -a __asan_init "$plix"; then
+    echo "skipped: the address space cannot be limited under AddressSanitizer"
+    exit 77
+  fi
+  limit=(prlimit --as="$(cat memory_limit)")
+fi
+
+run_plix() { (exec -a "$program_name" "${limit[@]}" "$plix" "${arguments[@]}") < "$input"; }
 
 : > actual_stdout
 if [ -f stdout ]; then
