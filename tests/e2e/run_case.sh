@@ -16,6 +16,8 @@
 #             as /dev/full, or "closed" for a closed descriptor; nothing is captured then
 #   pipe_head optional: a byte count; standard output goes through `head -c COUNT`, which
 #             closes the pipe after that many bytes; `expected` holds what head passed on
+#   ignore_sigpipe  optional, with pipe_head: plix starts with SIGPIPE ignored, so a write
+#             to the closed pipe fails instead of ending the process
 #   memory_limit  optional: plix runs with its address space limited to this many bytes;
 #             skipped (status 77) on a sanitizer build, whose shadow memory needs far more
 set -u
@@ -60,7 +62,9 @@ if [ -f stdout ]; then
 elif [ -f pipe_head ]; then
   # A signal ignored by whoever started the tests would stay ignored; the default for
   # SIGPIPE is what a filter at the start of a pipe normally meets.
-  (exec env --default-signal=PIPE "$plix" "${arguments[@]}") < "$input" 2> actual_stderr |
+  sigpipe=--default-signal=PIPE
+  [ -f ignore_sigpipe ] && sigpipe=--ignore-signal=PIPE
+  (exec env "$sigpipe" "$plix" "${arguments[@]}") < "$input" 2> actual_stderr |
     head -c "$(cat pipe_head)" > actual_stdout
   status=${PIPESTATUS[0]}
 else
