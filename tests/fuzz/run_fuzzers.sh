@@ -23,7 +23,7 @@ for target in source commands; do
   mkdir -p "build-fuzz/corpus/$target"
   echo "fuzz: ${target}_fuzzer for ${seconds} s, log in build-fuzz/fuzz-$target.log"
   build-fuzz/fuzz/${target}_fuzzer -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/findings/$target-" \
+    -artifact_prefix="build-fuzz/findings/$target-" -dict="tests/fuzz/$target.dict" \
     "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" > "build-fuzz/fuzz-$target.log" 2>&1 &
   pids+=($!)
 done
