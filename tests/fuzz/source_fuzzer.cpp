@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes as a source file, through text-mode loading and the walk, in
-// both modes. Checks that the loaded grid holds exactly the bytes of each line, that the
-// walk agrees with a plain step-by-step walk that has no cycle detection, and in run mode
-// that the interpreter agrees with the literal model on the walked commands.
+// both modes. Checks that the loaded grid holds exactly the bytes of each line, that every
+// step decision agrees with the rule written out afresh, that the walk agrees with a plain
+// step-by-step walk that has no cycle detection, and in run mode that the interpreter
+// agrees with the literal model on the walked commands.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,37 @@ void check_grid(const SourceGrid& grid, const std::vector<std::string>& lines) {
   PLIX_FUZZ_CHECK(grid.at({-1, 0}) == plix::BLANK_CELL);
 }
 
+/// The step rule written out on its own, as a second opinion on next_step: the came-from
+/// neighbour is excluded, neighbours are examined in the order of their codes until one
+/// lies straight ahead, and the last one examined gives the direction and the count.
+plix::StepCode literal_next_step(const SourceGrid& grid, plix::Direction previous, Position position) {
+  constexpr int row_change[9] = {0, 0, 0, 1, 1, 1, -1, -1, -1};
+  constexpr int column_change[9] = {0, 1, -1, 1, -1, 0, 0, 1, -1};
+  constexpr int opposite[9] = {0, 2, 1, 8, 7, 6, 5, 4, 3};
+  const int previous_code = plix::direction_code(previous);
+  bool enabled[9] = {false, true, true, true, true, true, true, true, true};
+  enabled[opposite[previous_code]] = false;
+  int candidates = 0;
+  int recorded = 0;
+  unsigned char recorded_character = ' ';
+  bool straight_ahead = false;
+  for (int code = 1; code <= 8; ++code) {
+    if (!enabled[code] || straight_ahead) continue;
+    const unsigned char character =
+        grid.at({position.row + row_change[code], position.column + column_change[code]});
+    if (character == ' ') continue;
+    recorded = code;
+    recorded_character = character;
+    ++candidates;
+    if (code == previous_code) straight_ahead = true;
+  }
+  if (candidates == 0) return 90;
+  if (candidates > 1 && !straight_ahead) return 0;
+  const bool digit = recorded_character >= '0' && recorded_character <= '9';
+  if (digit) return 10 * recorded + (recorded_character - '0');
+  return 10 * recorded + (straight_ahead ? 0 : 1);
+}
+
 /// The walk without any memory of where it stood, stopped after `step_limit` steps.
 struct PlainWalk {
   bool ended = false;
@@ -73,6 +105,7 @@ PlainWalk walk_plainly(const SourceGrid& grid, std::uint64_t step_limit) {
   PlainWalk walk;
   for (std::uint64_t step = 0; step < step_limit; ++step) {
     const plix::StepCode code = plix::next_step(grid, walk.result.previous, walk.result.position);
+    PLIX_FUZZ_CHECK(code == literal_next_step(grid, walk.result.previous, walk.result.position));
     if (code == plix::STEP_LAYOUT_ERROR || code == plix::STEP_END) {
       walk.ended = true;
       walk.result.ending = code == plix::STEP_END ? WalkEnding::PathEnd : WalkEnding::LayoutError;
