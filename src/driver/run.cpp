@@ -59,7 +59,9 @@ int run_plix(int argument_count, const char* const* arguments) {
   std::string commands;
   const WalkResult walk = walk_path(source.grid, commands);
   if (debug) {
-    print(commands + layout_error_report(walk));
+    // Two writes rather than one joined string: the command text can be many times the
+    // source's size, and a copy of it would double the peak memory.
+    if (print(commands)) print(layout_error_report(walk));
     return 0;
   }
   if (walk.ending != WalkEnding::PathEnd) {
