@@ -1,5 +1,5 @@
-// Fuzz target: arbitrary bytes as a source file, through text-mode loading and the walk, in
-// both modes. Checks that the loaded grid holds exactly the bytes of each line, that every
+// Fuzz target: arbitrary bytes as a source file, loaded from a file as plix loads one, then
+// walked, in both modes. Checks that the loaded grid holds exactly the bytes of each line, that every
 // step decision agrees with the rule written out afresh, that the walk agrees with a plain
 // step-by-step walk that has no cycle detection, and in run mode that the interpreter
 // agrees with the literal model on the walked commands.
@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "common/step_code.h"
@@ -28,6 +31,19 @@ using plix::WalkEnding;
 using plix::WalkResult;
 
 constexpr std::uint64_t STEP_BUDGET = 50'000;
+
+/// Loads `raw` the way plix loads a file: written to an in-memory file, read back by
+/// load_source through its path.
+SourceGrid load_through_a_file(const std::string& raw) {
+  static const int file = memfd_create("plix-fuzz-source", 0);
+  static const std::string path = "/proc/self/fd/" + std::to_string(file);
+  PLIX_FUZZ_CHECK(file >= 0);
+  PLIX_FUZZ_CHECK(ftruncate(file, 0) == 0);
+  PLIX_FUZZ_CHECK(pwrite(file, raw.data(), raw.size(), 0) == static_cast<ssize_t>(raw.size()));
+  plix::LoadedSource loaded = plix::load_source(path.c_str());
+  PLIX_FUZZ_CHECK(loaded.status == plix::LoadStatus::Loaded);
+  return std::move(loaded.grid);
+}
 
 /// The lines of `raw` as a byte-at-a-time text stream delivers them.
 std::vector<std::string> lines_read_one_by_one(std::string_view raw) {
@@ -158,9 +174,8 @@ void check_run(const std::string& commands) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string raw(reinterpret_cast<const char*>(data), size);
-  const std::string text = plix::apply_text_mode(raw);
-  PLIX_FUZZ_CHECK(text.size() <= raw.size());
-  const SourceGrid grid(text);
+  PLIX_FUZZ_CHECK(plix::apply_text_mode(raw).size() <= raw.size());
+  const SourceGrid grid = load_through_a_file(raw);
   check_grid(grid, lines_read_one_by_one(raw));
 
   std::string commands;
