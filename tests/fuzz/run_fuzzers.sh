@@ -15,7 +15,7 @@ if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/p
 fi
 
 [ -f build-fuzz/CMakeCache.txt ] || cmake --preset fuzz
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target source_fuzzer commands_fuzzer
 mkdir -p build-fuzz/findings
 
 pids=()
