@@ -1,5 +1,5 @@
-// Fuzz target: arbitrary command text and standard input through the interpreter, compared
-// with the literal model. Output and ending must agree whenever the model finishes within
+// Fuzz target: arbitrary command text and standard input through both interpreter engines,
+// each compared with the literal model. Output and ending must agree whenever the model finishes within
 // its step budget; programs that run longer are skipped, since the interpreter has no
 // budget of its own.
 //
@@ -59,12 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz_case.commands, fuzz_case.input, STEP_BUDGET + fuzz_case.lead_in, fuzz_case.output_limit);
   if (!model.finished_within_budget) return 0;
 
-  plix::Tape tape;
-  plix::testing::StringIo io(fuzz_case.input);
-  io.output_limit = fuzz_case.output_limit;
-  const plix::RunEnding ending = plix::run_commands(fuzz_case.commands, tape, io);
-  PLIX_FUZZ_CHECK(ending == model.ending);
-  PLIX_FUZZ_CHECK(io.output() == model.output);
-  if (ending == plix::RunEnding::Finished) PLIX_FUZZ_CHECK(tape.data_pointer == model.data_pointer);
+  for (const plix::Engine engine : {plix::Engine::Portable, plix::Engine::Native}) {
+    plix::Tape tape;
+    plix::testing::StringIo io(fuzz_case.input);
+    io.output_limit = fuzz_case.output_limit;
+    const plix::RunEnding ending = plix::run_commands_with(engine, fuzz_case.commands, tape, io);
+    PLIX_FUZZ_CHECK(ending == model.ending);
+    PLIX_FUZZ_CHECK(io.output() == model.output);
+    if (ending == plix::RunEnding::Finished) PLIX_FUZZ_CHECK(tape.data_pointer == model.data_pointer);
+  }
   return 0;
 }

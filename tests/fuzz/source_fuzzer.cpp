@@ -165,6 +165,7 @@ void check_run(const std::string& commands) {
   if (!model.finished_within_budget) return;
   plix::Tape tape;
   plix::testing::StringIo io;
+  // The engine plix itself would choose; the commands fuzzer compares both.
   const plix::RunEnding ending = plix::run_commands(commands, tape, io);
   PLIX_FUZZ_CHECK(ending == model.ending);
   PLIX_FUZZ_CHECK(io.output() == model.output);
