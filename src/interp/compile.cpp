@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "common/limits.h"
+#include "interp/closed_form.h"
 #include "interp/command_list.h"
 #include "interp/loop_idiom.h"
 #include "interp/program.h"
@@ -167,7 +170,8 @@ class Compiler {
         case ']': {
           const std::uint32_t start = open_loops.back();
           open_loops.pop_back();
-          end_loop(take_position(stretch, mode), start + 1);
+          const StretchEnd pass_end = take_position(stretch, mode);
+          if (mode.checked || !end_with_later_passes(start + 1, pass_end)) end_loop(pass_end, start + 1);
           program_[start].target = index_of(program_);
           break;
         }
@@ -197,7 +201,8 @@ class Compiler {
     const std::uint32_t close = list_.commands[open].partner;
 
     const std::uint32_t unchecked = index_of(program_);
-    end_loop(compile_range(open + 1, close, Mode{false, false}), unchecked);
+    const StretchEnd pass_end = compile_range(open + 1, close, Mode{false, false});
+    if (!end_with_later_passes(unchecked, pass_end)) end_loop(pass_end, unchecked);
     const std::uint32_t jump = index_of(program_);
     Operation skip;
     skip.code = Opcode::Jump;
@@ -211,14 +216,28 @@ class Compiler {
     program_[jump].target = after;
   }
 
+  // Ends the loop whose one pass was compiled from `first` on, without range tests, by
+  // doing all later passes at once, when its cells allow that.
+  bool end_with_later_passes(std::uint32_t first, const StretchEnd& end) {
+    if (end.position != 0 || runs_once(end)) return false;
+    const std::span<const Operation> pass(program_.data() + first, program_.size() - first);
+    const std::optional<std::vector<Operation>> later = later_passes_at_once(pass, index_of(program_));
+    if (!later) return false;
+    program_.insert(program_.end(), later->begin(), later->end());
+    return true;
+  }
+
+  // A body that ends on a cleared cell or a scan runs once: the test would never pass.
+  bool runs_once(const StretchEnd& end) const {
+    if (end.position != 0 || program_.empty()) return false;
+    const Operation& last = program_.back();
+    return last.code == Opcode::Scan || (last.code == Opcode::Set && last.offset == 0 && last.value == 0);
+  }
+
   void end_loop(const StretchEnd& end, std::uint32_t body) {
-    // A body that ends on a cleared cell or a scan runs once: the test would never pass.
-    if (end.position == 0 && !program_.empty()) {
-      const Operation& last = program_.back();
-      if (last.code == Opcode::Scan || (last.code == Opcode::Set && last.offset == 0 && last.value == 0)) {
-        emit_test(end);
-        return;
-      }
+    if (runs_once(end)) {
+      emit_test(end);
+      return;
     }
     Operation loop_end;
     loop_end.code = Opcode::LoopEnd;

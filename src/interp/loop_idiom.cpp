@@ -11,13 +11,6 @@ namespace {
 // Longer bodies are rare in practice and would make the offset search below costly.
 constexpr std::uint32_t LONGEST_MULTIPLY_BODY = 64;
 
-// Newton's iteration: odd * odd = 1 (mod 8), and each step doubles the bits that are right.
-std::uint8_t inverse_modulo_256(std::uint8_t odd) {
-  unsigned inverse = odd;
-  for (int step = 0; step < 2; ++step) inverse = inverse * (2 - odd * inverse);
-  return static_cast<std::uint8_t>(inverse);
-}
-
 struct CellChange {
   std::int64_t offset;
   bool cleared;        // a clear inside the body: `delta` counts from it
@@ -32,6 +25,13 @@ bool is_clear(const CommandList& list, std::uint32_t open) {
 }
 
 }  // namespace
+
+// Newton's iteration: odd * odd = 1 (mod 8), and each step doubles the bits that are right.
+std::uint8_t inverse_modulo_256(std::uint8_t odd) {
+  unsigned inverse = odd;
+  for (int step = 0; step < 2; ++step) inverse = inverse * (2 - odd * inverse);
+  return static_cast<std::uint8_t>(inverse);
+}
 
 LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
   LoopIdiom idiom;

@@ -32,6 +32,9 @@ struct LoopIdiom {
   std::vector<CellSetting> settings;
 };
 
+/// The x with odd * x = 1 (mod 256).
+std::uint8_t inverse_modulo_256(std::uint8_t odd);
+
 /// Recognises the loop opened at `commands[open]`. A loop body free of input, output and
 /// inner loops (but clears) that returns to its start and changes its own cell by an odd
 /// step always ends, after a pass count known from the cell: a multiply loop. A body of moves in one direction

@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary command text and standard input through both interpreter engines,
-// each compared with the literal model. Output and ending must agree whenever the model finishes within
-// its step budget; programs that run longer are skipped, since the interpreter has no
+// each compared with the literal model. Output and ending, and after a normal end the pointer
+// and the whole tape, must agree whenever the model finishes within its step budget; programs that run longer are skipped, since the interpreter has no
 // budget of its own.
 //
 // Input layout: the command text up to the first 0x00 byte; after it one settings byte,
@@ -66,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const plix::RunEnding ending = plix::run_commands_with(engine, fuzz_case.commands, tape, io);
     PLIX_FUZZ_CHECK(ending == model.ending);
     PLIX_FUZZ_CHECK(io.output() == model.output);
-    if (ending == plix::RunEnding::Finished) PLIX_FUZZ_CHECK(tape.data_pointer == model.data_pointer);
+    if (ending == plix::RunEnding::Finished) {
+      PLIX_FUZZ_CHECK(tape.data_pointer == model.data_pointer);
+      PLIX_FUZZ_CHECK(tape.cells == model.cells);
+    }
   }
   return 0;
 }

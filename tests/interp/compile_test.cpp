@@ -82,6 +82,14 @@ const CompileCase COMPILE_CASES[] = {
      "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nScan 1\nHalt 0\n"},
     {"moving loop keeps its test in every pass", "+[-<<]",
      "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
+    {"later passes of a loop copied through its own cell are done at once",
+     "+++[>[-]<[->+>+<<]>>[-<<+>>]<<->++<]",
+     "Add 0 3\nStaticLoop ->28 else ->17 [0,2]\n"
+     "Set 1 0\nMultiply 0 ->6 [0,2]\nMultiplyAdd 1 1\nMultiplyAdd 2 1\nSet 0 0\n"
+     "Multiply 2 ->9 [0,2]\nMultiplyAdd 0 1\nSet 2 0\nAdd 1 2\nAdd 0 255\n"
+     "Multiply 0 ->15\nSet 1 3\nSet 2 0\nSet 0 0\nJump ->28\n"
+     "Set 1 0\nMultiply 0 ->21 [0,2]\nMultiplyAdd 1 1\nMultiplyAdd 2 1\nSet 0 0\n"
+     "Multiply 2 ->24 [0,2]\nMultiplyAdd 0 1\nSet 2 0\nAdd 1 2\nAdd 0 255\nLoopEnd 0 ->17 [0,2]\nHalt 0\n"},
     {"nothing after a stray close is compiled", "+]+[", "Add 0 1\nUnbalanced\n"},
     {"an open bracket without partner ends the program at its place", "+.[[]+", "Add 0 1\nOutput 0\nUnbalanced\n"},
 };

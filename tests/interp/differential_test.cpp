@@ -1,5 +1,5 @@
 // Runs the interpreter and the literal model on many generated programs and requires the
-// same output bytes and the same ending. PLIX_DIFFERENTIAL_CASES and PLIX_DIFFERENTIAL_SEED
+// same output bytes and the same ending, and after a normal end the same tape. PLIX_DIFFERENTIAL_CASES and PLIX_DIFFERENTIAL_SEED
 // widen or move the run.
 
 #include <cstdlib>
@@ -43,6 +43,11 @@ TEST_P(Differential, EngineAgreesWithLiteralModel) {
     const RunEnding ending = run_commands_with(GetParam(), generated.commands, tape, io);
     ASSERT_TRUE(ending == model.ending && io.output() == model.output)
         << "seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+    // After an error the process ends, so only a normal end leaves a tape that matters.
+    if (ending == RunEnding::Finished) {
+      ASSERT_TRUE(tape.data_pointer == model.data_pointer && tape.cells == model.cells)
+          << "tape differs, seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+    }
   }
   std::printf("compared %llu of %llu generated programs (seed %llu)\n",
               static_cast<unsigned long long>(compared), static_cast<unsigned long long>(cases),

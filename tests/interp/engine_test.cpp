@@ -59,6 +59,13 @@ const RunCase RUN_CASES[] = {
     {"multiply by an odd step", "+++++[--->+<]>.", "", "W", RunEnding::Finished},
     {"multiply loop with a clear inside", ">+++<++[->[-]++<]>.", "", "\x02", RunEnding::Finished},
     {"even step on an even cell ends", "++++[-->+<]>.", "", "\x02", RunEnding::Finished},
+    // Loops whose later passes are done at once: a cell copied from the loop cell keeps the
+    // last pass's value, a cell that grows by 2 a pass counts the passes (86 here: 2 - 3 * 85
+    // = 3 mod 256, the last pass's start).
+    {"copy through the loop cell, step 3", "+++++++++[>[-]<[->+>+<<]>>[-<<+>>]<<--->>>++<<<]>.>>.", "",
+     "\x03\x06", RunEnding::Finished},
+    {"copy through the loop cell, step 3 wrapping", "++[>[-]<[->+>+<<]>>[-<<+>>]<<--->>>++<<<]>.>>.", "",
+     "\x03\xac", RunEnding::Finished},
 };
 
 void PrintTo(const RunCase& test_case, std::ostream* out) { *out << test_case.name; }

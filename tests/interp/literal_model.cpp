@@ -90,6 +90,7 @@ ModelRun run_literal_model(const std::string& commands, const std::string& input
   model.output_limit = output_limit;
   model.run_from(0);
   model.run.data_pointer = model.pointer;
+  model.run.cells = model.tape;
   return model.run;
 }
 

@@ -2,8 +2,11 @@
 // A deliberately plain model of the interpreter, for differential tests only: recursive,
 // rescanning each loop body on every pass, exactly as the language describes its run.
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "common/limits.h"
 
 #include "interp/engine.h"
 
@@ -15,6 +18,7 @@ struct ModelRun {
   RunEnding ending = RunEnding::Finished;
   std::string output;
   std::int32_t data_pointer = 0;
+  std::array<std::uint8_t, TAPE_SIZE> cells{};
 };
 
 /// Runs `commands` with `input`, taking at most `step_budget` characters (loop tests

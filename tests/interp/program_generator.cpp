@@ -56,7 +56,7 @@ void ProgramGenerator::append_multiply_loop(std::string& text) {
 }
 
 void ProgramGenerator::append_idiom(std::string& text, int depth) {
-  switch (below(6)) {
+  switch (below(7)) {
     case 0: append_multiply_loop(text); break;
     case 1:
       text += '[';
@@ -80,6 +80,40 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
       if (chance(50)) text += '-';
       text += ']';
       break;
+    case 5: {
+      // A loop that returns to its start, with clears, settings and copy loops between its
+      // cells, some of them copying back into its own cell; its cell starts high enough for
+      // a few passes.
+      text.append(static_cast<std::size_t>(below(9)), '+');
+      text += '[';
+      const int own_step = 1 + (chance(70) ? 0 : below(3));
+      const bool own_first = chance(70);
+      if (own_first) text.append(static_cast<std::size_t>(own_step), chance(75) ? '-' : '+');
+      int position = 0;
+      for (int part = 1 + below(4); part > 0; --part) {
+        const int next = below(7) - 3;
+        append_move(text, next - position);
+        position = next;
+        switch (below(5)) {
+          case 0: text += "[-]"; break;
+          case 4:
+            // Copies the loop cell to a cleared cell through a temporary and back: that cell
+            // ends each pass as a function of the loop cell.
+            append_move(text, -position);
+            position = 0;
+            text += chance(50) ? ">[-]<[->+>+<<]>>[-<<+>>]<<" : "<<[-]>[-]>[-<<+>+>]<[->+<]";
+            break;
+          case 1: text += "[-]" + std::string(static_cast<std::size_t>(1 + below(3)), '+'); break;
+          case 2: text.append(static_cast<std::size_t>(1 + below(3)), chance(50) ? '+' : '-'); break;
+          default: append_multiply_loop(text); break;
+        }
+      }
+      append_move(text, -position);
+      if (!own_first) text.append(static_cast<std::size_t>(own_step), chance(75) ? '-' : '+');
+      if (chance(5)) text += chance(50) ? '<' : '.';
+      text += ']';
+      break;
+    }
     default:
       // Cells worth scanning over.
       for (int cell = below(6); cell >= 0; --cell) text += chance(80) ? "+>" : ">";
