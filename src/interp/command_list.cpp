@@ -82,12 +82,13 @@ std::vector<LoopShape> describe_loops(std::vector<Command>& commands) {
       case ']': {
         OpenShape inner = open.back();
         open.pop_back();
-        inner.shape.returns_to_start = inner.shape.returns_to_start && inner.position == 0;
+        inner.shape.pass_move = inner.position;
+        inner.shape.returns_to_start = inner.shape.inner_loops_return && inner.position == 0;
         loops[commands[command.partner].loop] = inner.shape;
         LoopShape& outer = open.back().shape;
         outer.has_io = outer.has_io || inner.shape.has_io;
         if (!inner.shape.returns_to_start) {
-          outer.returns_to_start = false;
+          outer.inner_loops_return = false;
         } else {
           outer.low = std::min(outer.low, open.back().position + inner.shape.low);
           outer.high = std::max(outer.high, open.back().position + inner.shape.high);

@@ -155,6 +155,9 @@ class Compiler {
           } else if (mode.split && shape.returns_to_start) {
             emit_move(stretch, mode);
             emit_static_loop(index, shape);
+          } else if (mode.split && shape.inner_loops_return && !shape.has_io) {
+            emit_move(stretch, mode);
+            emit_moving_loop(index, shape);
           } else {
             const StretchEnd before = take_position(stretch, mode);
             Operation start;
@@ -232,6 +235,48 @@ class Compiler {
     if (end.position != 0 || program_.empty()) return false;
     const Operation& last = program_.back();
     return last.code == Opcode::Scan || (last.code == Opcode::Set && last.offset == 0 && last.value == 0);
+  }
+
+  // A loop whose every pass reaches the same cells around where it begins and then moves
+  // on by the same distance: the first pass tests its whole reach, each later one only the
+  // side it moves towards, since the other side lies within the last pass's reach. Nothing
+  // in such a loop is seen before it ends, so the tests may come at the start of a pass; a
+  // pass that fails its test runs again, and the passes after it, in a copy with every
+  // test in place, which finds the error where it happens or finds none when the cells
+  // off the tape were not reached after all.
+  void emit_moving_loop(std::uint32_t open, const LoopShape& shape) {
+    const std::uint32_t entry = index_of(program_);
+    Operation first_test;
+    first_test.code = Opcode::StaticLoop;
+    first_test.low = clamped(shape.low);
+    first_test.high = clamped(shape.high);
+    program_.push_back(first_test);
+    const std::uint32_t close = list_.commands[open].partner;
+
+    const std::uint32_t unchecked = index_of(program_);
+    const StretchEnd pass_end = compile_range(open + 1, close, Mode{false, false});
+    Operation move;
+    move.code = Opcode::Move;
+    move.offset = pass_end.position;
+    program_.push_back(move);
+    const std::uint32_t next_test = index_of(program_);
+    // The move just made ends the pass only; inner loops have moved the pointer before it.
+    Operation test = first_test;
+    if (shape.pass_move < 0) test.high = 0;
+    if (shape.pass_move > 0) test.low = 0;
+    program_.push_back(test);
+    Operation again;
+    again.code = Opcode::Jump;
+    again.target = unchecked;
+    program_.push_back(again);
+
+    const std::uint32_t checked = index_of(program_);
+    end_loop(compile_range(open + 1, close, Mode{true, false}), checked);
+    const std::uint32_t after = index_of(program_);
+    for (const std::uint32_t at : {entry, next_test}) {
+      program_[at].target = after;
+      program_[at].alternative = checked;
+    }
   }
 
   void end_loop(const StretchEnd& end, std::uint32_t body) {

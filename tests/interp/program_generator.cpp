@@ -71,15 +71,28 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
         text += "+-.,"[below(4)];
       }
       break;
-    case 4:
-      // A loop that walks the tape with a copy loop inside.
+    case 4: {
+      // A loop that walks the tape with a copy loop inside, or with a plain loop that moves
+      // the pointer before the pass makes its last move, often back the other way.
       text += '[';
-      append_move(text, below(5) - 2);
-      append_multiply_loop(text);
-      append_move(text, (chance(50) ? 1 : -1) * (1 + below(3)));
+      const int first_move = below(7) - 3;
+      append_move(text, first_move);
+      if (chance(60)) {
+        append_multiply_loop(text);
+      } else {
+        const int reach = below(5) - 2;
+        text += "[--";
+        append_move(text, reach);
+        text += '+';
+        append_move(text, -reach);
+        text += ']';
+      }
+      const int back = first_move < -1 ? 1 + below(-first_move - 1) : first_move > 1 ? -1 - below(first_move - 1) : 0;
+      append_move(text, back != 0 && chance(50) ? back : (chance(50) ? 1 : -1) * (1 + below(3)));
       if (chance(50)) text += '-';
       text += ']';
       break;
+    }
     case 5: {
       // A loop that returns to its start, with clears, settings and copy loops between its
       // cells, some of them copying back into its own cell; its cell starts high enough for
