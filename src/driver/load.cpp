@@ -98,12 +98,21 @@ class MappedSource final : public SourceStorage {
 };
 
 /// Maps the whole of a regular file of `size` bytes (at least 1); nothing where the system
-/// refuses, and the caller reads the file instead.
+/// refuses or the file cannot be read through, and the caller reads the file instead.
 std::unique_ptr<const SourceStorage> map_source(int descriptor, std::size_t size) {
-  // Pages are mapped as they are first read, many at a time; asking for all of them at
-  // once (MAP_POPULATE) measured slower.
   void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, descriptor, 0);
   if (mapping == MAP_FAILED) return nullptr;
+#ifdef MADV_POPULATE_READ
+  // Every page is read at once anyway to find the lines; asking for all of them in one
+  // call is faster than taking them fault by fault, and a page that cannot be read (a
+  // media error, a file cut short since it was measured) shows here, where reading the
+  // file instead reports it, rather than as SIGBUS later. Kernels without the call say
+  // EINVAL and take the pages as they are touched.
+  if (::madvise(mapping, size, MADV_POPULATE_READ) != 0 && errno != EINVAL) {
+    ::munmap(mapping, size);
+    return nullptr;
+  }
+#endif
   return std::make_unique<MappedSource>(mapping, size);
 }
 
