@@ -54,14 +54,16 @@ Position walk_straight_on(const SourceGrid& grid, Direction direction, Position 
     // holds `column`.
     const std::string_view line = grid.line(static_cast<std::size_t>(position.row));
     const auto column = static_cast<std::size_t>(position.column);
-    std::size_t first = column + 1;
-    std::size_t end = column;
+    std::size_t first = 0;
+    std::size_t end = 0;
     if (direction == Direction::Right) {
+      first = column + 1;
       end = std::min(line.find(static_cast<char>(BLANK_CELL), first), line.size());
       position.column = static_cast<std::int64_t>(end - 1);
     } else {
       const std::size_t blank = last_blank(line.substr(0, column));
       first = blank == std::string_view::npos ? 0 : blank + 1;
+      end = column;
       position.column = static_cast<std::int64_t>(first);
     }
     commands.append(info.command, digit_total(line.substr(first, end - first)));
