@@ -12,15 +12,16 @@
 // when that step went straight on; so that is the one pair to look out for, and no cell
 // needs a mark.
 //
-// Why: take the first pair stood on twice. The two steps onto it leave the same cell X in
-// the same direction, from visits of X with different previous directions (were they the
-// same, the repeat would have come a step earlier), so from different cells. The cell that
-// one visit came from is a neighbour of X on the other visit that is neither the cell just
-// left nor the way on (had the second visit come from there, its way on would be the cell
-// it just left), and every cell stood on after the start is a path cell. Such a neighbour
-// forks a visit unless the visit goes straight on; not both visits do, so one of them came
-// from a cell that is no path cell: the start cell, blank, left by the first step. The
-// first visit of the pair is therefore the second step, going straight on, and the walk
+// Why: take the first pair stood on twice, a cell C reached in direction d. Both steps onto
+// it leave the cell X behind C, from visits of X with different previous directions (were
+// they the same, the repeat would have come a step earlier), so from two different cells.
+// Every cell stood on after the start is a path cell. So the cell one visit came from, if
+// it is not the start cell, is a path cell next to X that on the other visit is neither
+// the cell just left nor C (a visit that came from C cannot step back to it); together with
+// C it gives that other visit two ways on, and it can reach C only by going straight on.
+// Not both visits can go straight on, their previous directions differ; so one of them came
+// from the start cell, and that cell is blank (a path cell there would count like any
+// other): the pair is the one after the second step, which went straight on, and the walk
 // comes back to it by a turn.
 
 namespace plix {
