@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plix {
@@ -19,15 +21,27 @@ struct Position {
 
 inline constexpr unsigned char BLANK_CELL = ' ';
 
-/// Holds the text of a source with its line ends (LF) and answers for any cell of the
-/// unbounded plane: a cell past the end of its line, in a row below the last line or at a
-/// negative position is blank. Memory is the text plus one offset per line.
+/// Keeps the bytes of a source where they are for as long as it lives: a string, or
+/// whatever a loader holds them in.
+class SourceStorage {
+ public:
+  virtual ~SourceStorage() = default;
+  /// The source after line-end translation: lines separated by LF, the last one with or
+  /// without an LF after it.
+  virtual std::string_view text() const = 0;
+};
+
+/// Holds the text of a source and answers for any cell of the unbounded plane: a cell past
+/// the end of its line, in a row below the last line or at a negative position is blank.
+/// Memory is the text plus one offset per line.
 class SourceGrid {
  public:
-  SourceGrid() = default;
-  /// `text` is the source after line-end translation: lines separated by LF. Its size must
-  /// stay below 4 GiB (sources are capped far lower).
+  SourceGrid();
+  /// `text` as the source after line-end translation. Its size must stay below 4 GiB
+  /// (sources are capped far lower).
   explicit SourceGrid(std::string text);
+  /// The text that `storage` keeps, read where it lies; the same size limit applies.
+  explicit SourceGrid(std::unique_ptr<const SourceStorage> storage);
 
   /// The character at `position`, or a blank outside the stored lines.
   unsigned char at(Position position) const {
@@ -49,18 +63,27 @@ class SourceGrid {
     return line_starts_[row + 1] - 1 - line_starts_[row];
   }
 
+  /// The characters of line `row`, without its line end; empty for rows past the last line.
+  std::string_view line(std::size_t row) const {
+    if (row >= row_count()) return {};
+    return {text_ + line_starts_[row], line_starts_[row + 1] - 1 - line_starts_[row]};
+  }
+
   /// A number unique to each stored cell, below cell_index_limit(); only for cells inside
   /// a stored line.
   std::size_t cell_index(Position position) const {
     return line_starts_[static_cast<std::size_t>(position.row)] +
            static_cast<std::size_t>(position.column);
   }
-  std::size_t cell_index_limit() const { return text_.size(); }
+  std::size_t cell_index_limit() const { return line_starts_.back(); }
 
  private:
-  // Every line, the last one too, is followed by one LF in text_, so line r occupies
-  // text_[line_starts_[r], line_starts_[r + 1] - 1).
-  std::string text_ = "\n";
+  void index_lines();
+
+  std::unique_ptr<const SourceStorage> storage_;
+  const char* text_ = nullptr;
+  // Line r occupies text_[line_starts_[r], line_starts_[r + 1] - 1): every line counts as
+  // followed by one line end, the last one too, whether the text holds it or not.
   std::vector<std::uint32_t> line_starts_ = {0};
 };
 

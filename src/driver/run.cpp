@@ -56,12 +56,12 @@ int run_plix(int argument_count, const char* const* arguments) {
     case LoadStatus::Loaded: break;
   }
 
-  std::string commands;
+  CommandText commands;
   const WalkResult walk = walk_path(source.grid, commands);
   if (debug) {
     // Two writes rather than one joined string: the command text can be many times the
     // source's size, and a copy of it would double the peak memory.
-    if (print(commands)) print(layout_error_report(walk));
+    if (print(commands.view())) print(layout_error_report(walk));
     return 0;
   }
   if (walk.ending != WalkEnding::PathEnd) {
@@ -69,7 +69,7 @@ int run_plix(int argument_count, const char* const* arguments) {
     return 0;
   }
 
-  const RunEnding ending = run_commands(commands, process_tape, standard_io());
+  const RunEnding ending = run_commands(commands.view(), process_tape, standard_io());
   if (ending == RunEnding::OutputFailed) {
     report_output_failure();
     return 0;

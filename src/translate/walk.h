@@ -5,6 +5,7 @@
 
 #include "common/direction.h"
 #include "common/source_grid.h"
+#include "translate/command_text.h"
 
 namespace plix {
 
@@ -26,11 +27,16 @@ struct WalkResult {
 };
 
 /// Walks the path from (0, 0) and appends the commands of its steps to `commands`, also
-/// when the walk ends in an error (the commands up to that point stay). Time and memory are
-/// linear in the grid: no (cell, previous direction) pair is stood on twice.
+/// when the walk ends in an error (the commands up to that point stay). An endless path
+/// ends at the first (cell, previous direction) pair stood on twice, after the commands of
+/// the step onto it. Time is linear in the grid; beyond the command text the walk keeps
+/// nothing per cell.
+WalkResult walk_path(const SourceGrid& grid, CommandText& commands);
+
+/// The same walk, appending its commands to a string.
 WalkResult walk_path(const SourceGrid& grid, std::string& commands);
 
 /// Appends `count` (0 to 9) copies of `command` to `commands`.
-void repeat_command(char command, int count, std::string& commands);
+void repeat_command(char command, int count, CommandText& commands);
 
 }  // namespace plix

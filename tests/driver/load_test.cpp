@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 #include "test_names.h"
 
@@ -54,17 +56,20 @@ TEST_P(TextMode, GivesExpectedRows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextMode, ::testing::ValuesIn(TEXT_MODE_CASES), [](const auto& param_info) { return testing::case_name(param_info.param.name); });
 
-class LoadFile : public ::testing::Test {
- protected:
-  void SetUp() override {
+/// A scratch folder per test, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     directory_ = std::filesystem::temp_directory_path() /
-                 ("plix_load_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 testing::case_name("plix_load_test_" +
+                                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                    test->test_suite_name() + "_" + test->name());
     std::filesystem::create_directories(directory_);
   }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
+  ~ScratchFolder() { std::filesystem::remove_all(directory_); }
 
-  std::string write(const std::string& name, const std::string& bytes) {
+  std::string write(const std::string& name, const std::string& bytes) const {
     const std::filesystem::path path = directory_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
@@ -72,6 +77,41 @@ class LoadFile : public ::testing::Test {
 
   std::filesystem::path directory_;
 };
+
+class LoadFile : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const std::string& bytes) { return scratch_.write(name, bytes); }
+
+  ScratchFolder scratch_;
+  const std::filesystem::path& directory_ = scratch_.directory_;
+};
+
+// A regular file is mapped and rewritten in place, a pipe is read: both must give the rows
+// that the text-mode rules give.
+class TextModeFromFile : public ::testing::TestWithParam<TextModeCase> {};
+
+TEST_P(TextModeFromFile, MappedFileGivesExpectedRows) {
+  const ScratchFolder scratch;
+  const LoadedSource source = load_source(scratch.write("source.plix", GetParam().raw).c_str());
+  ASSERT_EQ(source.status, LoadStatus::Loaded);
+  EXPECT_EQ(rows_of(source.grid), GetParam().rows);
+}
+
+TEST_P(TextModeFromFile, PipeGivesExpectedRows) {
+  const ScratchFolder scratch;
+  const std::string path = (scratch.directory_ / "source.fifo").string();
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  // Opening a FIFO waits for the other end, so the writer runs beside the loader.
+  const std::string raw = GetParam().raw;
+  std::thread writer([&path, &raw] { std::ofstream(path, std::ios::binary) << raw; });
+  const LoadedSource source = load_source(path.c_str());
+  writer.join();
+  ASSERT_EQ(source.status, LoadStatus::Loaded);
+  EXPECT_EQ(rows_of(source.grid), GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextModeFromFile, ::testing::ValuesIn(TEXT_MODE_CASES),
+                         [](const auto& param_info) { return testing::case_name(param_info.param.name); });
 
 TEST_F(LoadFile, ReadsBytesThroughTextMode) {
   const LoadedSource source = load_source(write("crlf.plix", "a\r\nb\rc\x1a" "d").c_str());

@@ -1,14 +1,17 @@
 // Fuzz target: arbitrary bytes as a source file, loaded from a file as plix loads one, then
 // walked, in both modes. Checks that the loaded grid holds exactly the bytes of each line, that every
 // step decision agrees with the rule written out afresh, that the walk agrees with a plain
-// step-by-step walk that has no cycle detection, and in run mode that the interpreter
-// agrees with the literal model on the walked commands.
+// step-by-step walk that remembers every (cell, previous direction) pair it stood on (an
+// endless path must end at the first pair stood on twice), and in run mode that the
+// interpreter agrees with the literal model on the walked commands.
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -110,7 +113,8 @@ plix::StepCode literal_next_step(const SourceGrid& grid, plix::Direction previou
   return 10 * recorded + (straight_ahead ? 0 : 1);
 }
 
-/// The walk without any memory of where it stood, stopped after `step_limit` steps.
+/// The walk step by step, with every pair it stood on in a set, stopped after `step_limit`
+/// steps.
 struct PlainWalk {
   bool ended = false;
   WalkResult result;
@@ -119,6 +123,7 @@ struct PlainWalk {
 
 PlainWalk walk_plainly(const SourceGrid& grid, std::uint64_t step_limit) {
   PlainWalk walk;
+  std::set<std::tuple<std::int64_t, std::int64_t, int>> stood_on;
   for (std::uint64_t step = 0; step < step_limit; ++step) {
     const plix::StepCode code = plix::next_step(grid, walk.result.previous, walk.result.position);
     PLIX_FUZZ_CHECK(code == literal_next_step(grid, walk.result.previous, walk.result.position));
@@ -134,6 +139,12 @@ PlainWalk walk_plainly(const SourceGrid& grid, std::uint64_t step_limit) {
     PLIX_FUZZ_CHECK(grid.at(walk.result.position) != plix::BLANK_CELL);
     walk.commands.append(static_cast<std::size_t>(plix::step_count(code)), info.command);
     walk.result.previous = direction;
+    if (!stood_on.emplace(walk.result.position.row, walk.result.position.column, plix::direction_code(direction))
+             .second) {
+      walk.ended = true;
+      walk.result.ending = WalkEnding::EndlessPath;
+      return walk;
+    }
   }
   return walk;
 }
@@ -144,14 +155,9 @@ void check_walk(const SourceGrid& grid, const WalkResult& walk, const std::strin
   PLIX_FUZZ_CHECK(report.empty() == (walk.ending == WalkEnding::PathEnd));
 
   // Each (cell, previous direction) pair can be stood on once before a walk must repeat
-  // itself, so a walk that has not ended after this many steps never will.
+  // itself, so a walk ends within this many steps.
   const std::uint64_t step_limit = 8 * static_cast<std::uint64_t>(grid.cell_index_limit()) + 1;
   const PlainWalk plain = walk_plainly(grid, step_limit);
-  if (walk.ending == WalkEnding::EndlessPath) {
-    PLIX_FUZZ_CHECK(!plain.ended);
-    PLIX_FUZZ_CHECK(plain.commands.compare(0, commands.size(), commands) == 0);
-    return;
-  }
   PLIX_FUZZ_CHECK(plain.ended);
   PLIX_FUZZ_CHECK(plain.result.ending == walk.ending);
   PLIX_FUZZ_CHECK(plain.result.position == walk.position);

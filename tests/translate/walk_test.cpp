@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_names.h"
 #include "translate/grid_builder.h"
 #include "translate/report.h"
 
@@ -94,11 +95,58 @@ TEST(Walk, LongSnakeAcrossManyLinesIsWalkedToItsEnd) {
   EXPECT_GT(walked.commands.size(), 2000u);
 }
 
+// Straight runs are taken without a step decision each: along a line in one search, in
+// the other directions cell by cell. Each case starts, ends or turns them where it can go
+// wrong: at line ends, on digits and letters, at column 0, at a blank inside a line, and
+// where an endless path closes after a run.
+struct WalkCase {
+  const char* name;
+  std::string text;
+  std::string commands;
+  WalkEnding ending;
+  Position position;
+  Direction previous;
+};
+
+const WalkCase WALK_CASES[] = {
+    {"run east stops at the end of a short line", " 12\n   3\n", "+++>>>", WalkEnding::PathEnd, {1, 3},
+     Direction::DownRight},
+    {"run east to the end of a last line without line end", " 123", "++++++", WalkEnding::PathEnd, {0, 3},
+     Direction::Right},
+    {"run east over letters counts only its digits", " ab3c5d\n", "+++++++++", WalkEnding::PathEnd, {0, 6},
+     Direction::Right},
+    {"run west to column 0", " 000\n   0\n1230\n", "------", WalkEnding::PathEnd, {2, 0}, Direction::Left},
+    {"run west stops at a blank and turns", " 00000\n     0\n 2 340\n  5\n", "-------<<<<<,,",
+     WalkEnding::PathEnd, {2, 1}, Direction::UpLeft},
+    {"endless path closes after runs east, down, west and up-left", " 111111\n  1   1\n   1  1\n    111\n",
+     "++++++[[[--,,,+", WalkEnding::EndlessPath, {0, 2}, Direction::Right},
+    {"endless path closes after runs down, east and up-left", "\n1\n11\n1 1\n1111\n", "[[[[+++,,,[",
+     WalkEnding::EndlessPath, {2, 0}, Direction::Down},
+};
+
+void PrintTo(const WalkCase& test_case, std::ostream* out) { *out << test_case.name; }
+
+class WalkTable : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(WalkTable, GivesExpectedCommandsAndEnding) {
+  const WalkCase& expected = GetParam();
+  std::string commands;
+  const WalkResult walked = walk_path(SourceGrid(expected.text), commands);
+  EXPECT_EQ(commands, expected.commands);
+  EXPECT_EQ(walked.ending, expected.ending);
+  EXPECT_EQ(walked.position, expected.position);
+  EXPECT_EQ(walked.previous, expected.previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkTable, ::testing::ValuesIn(WALK_CASES),
+                         [](const auto& param_info) { return testing::case_name(param_info.param.name); });
+
 TEST(RepeatCommand, AppendsCountCopies) {
-  std::string text = "x";
+  CommandText text;
+  repeat_command('x', 1, text);
   repeat_command('>', 7, text);
   repeat_command('<', 0, text);
-  EXPECT_EQ(text, "x>>>>>>>");
+  EXPECT_EQ(text.view(), "x>>>>>>>");
 }
 
 }  // namespace
