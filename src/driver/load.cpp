@@ -77,43 +77,43 @@ std::size_t apply_text_mode_in_place(char* bytes, std::size_t size) {
   return kept;
 }
 
-/// A regular file mapped into memory as a private copy: pages come straight from the page
-/// cache, and only those that the text-mode rules rewrite are copied. A file truncated by
-/// someone else while plix runs ends it with SIGBUS, as it would any program that maps it.
-class MappedSource final : public SourceStorage {
+/// A copy of a regular file in memory of its own, taken in one piece: unlike a mapping of
+/// the file itself, what others do to the file later cannot change or take away the text.
+class CopiedSource final : public SourceStorage {
  public:
-  MappedSource(void* mapping, std::size_t mapped_size)
-      : mapping_(mapping),
-        mapped_size_(mapped_size),
-        kept_(apply_text_mode_in_place(static_cast<char*>(mapping), mapped_size)) {}
-  MappedSource(const MappedSource&) = delete;
-  MappedSource& operator=(const MappedSource&) = delete;
-  ~MappedSource() override { ::munmap(mapping_, mapped_size_); }
-  std::string_view text() const override { return {static_cast<const char*>(mapping_), kept_}; }
+  CopiedSource(void* block, std::size_t block_size, std::size_t size)
+      : block_(block), block_size_(block_size), kept_(apply_text_mode_in_place(static_cast<char*>(block), size)) {}
+  CopiedSource(const CopiedSource&) = delete;
+  CopiedSource& operator=(const CopiedSource&) = delete;
+  ~CopiedSource() override { ::munmap(block_, block_size_); }
+  std::string_view text() const override { return {static_cast<const char*>(block_), kept_}; }
 
  private:
-  void* mapping_;
-  std::size_t mapped_size_;
+  void* block_;
+  std::size_t block_size_;
   std::size_t kept_;
 };
 
-/// Maps the whole of a regular file of `size` bytes (at least 1); nothing where the system
-/// refuses or the file cannot be read through, and the caller reads the file instead.
-std::unique_ptr<const SourceStorage> map_source(int descriptor, std::size_t size) {
-  void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, descriptor, 0);
-  if (mapping == MAP_FAILED) return nullptr;
-#ifdef MADV_POPULATE_READ
-  // Every page is read at once anyway to find the lines; asking for all of them in one
-  // call is faster than taking them fault by fault, and a page that cannot be read (a
-  // media error, a file cut short since it was measured) shows here, where reading the
-  // file instead reports it, rather than as SIGBUS later. Kernels without the call say
-  // EINVAL and take the pages as they are touched.
-  if (::madvise(mapping, size, MADV_POPULATE_READ) != 0 && errno != EINVAL) {
-    ::munmap(mapping, size);
+/// Copies a regular file that claims `size` bytes (at least 1) into memory whose pages are
+/// all taken in one call, far cheaper than one fault each; nothing where the system refuses
+/// or the file is not as long as it claimed, and the caller reads it the ordinary way.
+std::unique_ptr<const SourceStorage> copy_source(int descriptor, std::size_t size) {
+  const std::size_t block_size = size + 1;
+  void* block = ::mmap(nullptr, block_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  // Reading at offsets leaves the file position at 0 for the ordinary way.
+  std::size_t got = 0;
+  while (got < block_size) {
+    const ssize_t part = ::pread(descriptor, static_cast<char*>(block) + got, block_size - got, static_cast<off_t>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  if (got != size) {
+    ::munmap(block, block_size);
     return nullptr;
   }
-#endif
-  return std::make_unique<MappedSource>(mapping, size);
+  return std::make_unique<CopiedSource>(block, block_size, size);
 }
 
 }  // namespace
@@ -131,15 +131,15 @@ LoadedSource load_source(const char* path) {
   // A directory opens for reading on some systems but holds no source.
   if (::fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) return loaded;
 
-  // A regular file within the limit is mapped rather than copied. Files that say they are
-  // empty (those of /proc among them) and files over the limit, which may still end early
-  // at a 0x1A, are read.
+  // A regular file within the limit is copied in one piece. Files that say they are empty
+  // (those of /proc among them) and files over the limit, which may still end early at a
+  // 0x1A, are read chunk by chunk.
   const bool regular = S_ISREG(status.st_mode);
   const std::size_t size_hint = regular && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
   if (size_hint > 0 && size_hint <= SOURCE_SIZE_LIMIT) {
-    if (std::unique_ptr<const SourceStorage> mapped = map_source(file.get(), size_hint)) {
+    if (std::unique_ptr<const SourceStorage> copied = copy_source(file.get(), size_hint)) {
       loaded.status = LoadStatus::Loaded;
-      loaded.grid = SourceGrid(std::move(mapped));
+      loaded.grid = SourceGrid(std::move(copied));
       return loaded;
     }
   }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace plix {
 namespace {
@@ -19,18 +21,66 @@ constexpr std::array<bool, 256> COMMAND_BYTES = [] {
 
 bool is_command(char symbol) { return COMMAND_BYTES[static_cast<unsigned char>(symbol)]; }
 
+// Longer runs are split, so that sums of counts stay far from overflowing.
+constexpr std::uint32_t LONGEST_RUN = 1u << 30;
+
+// The index past the bytes equal to text[from] that start there, eight at a time: pictures
+// draw long runs of one command.
+std::size_t end_of_run(std::string_view text, std::size_t from) {
+  const auto symbol = static_cast<unsigned char>(text[from]);
+  const std::uint64_t pattern = 0x0101010101010101ull * symbol;
+  std::size_t at = from + 1;
+  while (at + 8 <= text.size()) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data() + at, 8);
+    const std::uint64_t differing = bytes ^ pattern;
+    if (differing != 0) {
+      // The first differing byte is the lowest one in memory order.
+      if constexpr (std::endian::native == std::endian::little) {
+        return at + static_cast<std::size_t>(std::countr_zero(differing)) / 8;
+      } else {
+        return at + static_cast<std::size_t>(std::countl_zero(differing)) / 8;
+      }
+    }
+    at += 8;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) == symbol) ++at;
+  return at;
+}
+
+// Adds `length` more of a run command, merged with the run before it across ignored bytes.
+void add_run(std::vector<Command>& commands, char symbol, std::size_t length) {
+  while (length > 0) {
+    if (!commands.empty() && commands.back().symbol == symbol && commands.back().count < LONGEST_RUN) {
+      const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands.back().count));
+      commands.back().count += taken;
+      length -= taken;
+    } else {
+      const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN));
+      commands.push_back({symbol, taken, 0, 0});
+      length -= taken;
+    }
+  }
+}
+
 // Folds runs and matches brackets; stops at the first bracket without a partner.
 std::vector<Command> fold_and_match(std::string_view text) {
   std::vector<Command> commands;
   commands.reserve(text.size() / 2 + 16);
   std::vector<std::uint32_t> open_loops;
-  for (const char symbol : text) {
-    if (!is_command(symbol)) continue;
-    if (is_run_command(symbol) && !commands.empty() && commands.back().symbol == symbol &&
-        commands.back().count < (1u << 30)) {
-      ++commands.back().count;
+  for (std::size_t at = 0; at < text.size();) {
+    const char symbol = text[at];
+    if (!is_command(symbol)) {
+      ++at;
       continue;
     }
+    if (is_run_command(symbol)) {
+      const std::size_t end = end_of_run(text, at);
+      add_run(commands, symbol, end - at);
+      at = end;
+      continue;
+    }
+    ++at;
     const auto index = static_cast<std::uint32_t>(commands.size());
     if (symbol == ']') {
       if (open_loops.empty()) {

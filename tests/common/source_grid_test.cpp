@@ -57,7 +57,7 @@ TEST_P(GridTable, HoldsEveryLine) {
 INSTANTIATE_TEST_SUITE_P(Cases, GridTable, ::testing::ValuesIn(GRID_CASES),
                          [](const auto& param_info) { return testing::case_name(param_info.param.name); });
 
-/// Bytes that stay where they are, as a mapped file does.
+/// Bytes that stay where they are, as a loaded file does.
 class FixedStorage final : public SourceStorage {
  public:
   explicit FixedStorage(std::string_view text) : text_(text) {}

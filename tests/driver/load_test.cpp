@@ -86,11 +86,11 @@ class LoadFile : public ::testing::Test {
   const std::filesystem::path& directory_ = scratch_.directory_;
 };
 
-// A regular file is mapped and rewritten in place, a pipe is read: both must give the rows
+// A regular file is copied in one piece and rewritten in place, a pipe is read: both must give the rows
 // that the text-mode rules give.
 class TextModeFromFile : public ::testing::TestWithParam<TextModeCase> {};
 
-TEST_P(TextModeFromFile, MappedFileGivesExpectedRows) {
+TEST_P(TextModeFromFile, RegularFileGivesExpectedRows) {
   const ScratchFolder scratch;
   const LoadedSource source = load_source(scratch.write("source.plix", GetParam().raw).c_str());
   ASSERT_EQ(source.status, LoadStatus::Loaded);
