@@ -155,7 +155,7 @@ class Compiler {
           } else if (mode.split && shape.returns_to_start) {
             emit_move(stretch, mode);
             emit_static_loop(index, shape);
-          } else if (mode.split && shape.inner_loops_return && !shape.has_io) {
+          } else if (mode.split && shape.inner_loops_return && !shape.has_io && saves_tests(shape)) {
             emit_move(stretch, mode);
             emit_moving_loop(index, shape);
           } else {
@@ -236,6 +236,10 @@ class Compiler {
     const Operation& last = program_.back();
     return last.code == Opcode::Scan || (last.code == Opcode::Set && last.offset == 0 && last.value == 0);
   }
+
+  // A plain loop of changes that reaches to one side only tests one side a pass anyway; the
+  // moving form would add branches and save nothing.
+  static bool saves_tests(const LoopShape& shape) { return !shape.innermost || (shape.low < 0 && shape.high > 0); }
 
   // A loop whose every pass reaches the same cells around where it begins and then moves
   // on by the same distance: the first pass tests its whole reach, each later one only the

@@ -76,16 +76,17 @@ const CompileCase COMPILE_CASES[] = {
      "StaticLoop ->8 else ->5 [0,1]\nAdd 1 1\nAdd 0 254\nLoopEnd 0 ->1\nJump ->8\n"
      "Add 1 1\nAdd 0 254\nLoopEnd 0 ->5 [0,1]\nHalt 0\n"},
     {"the addition to the cell a loop tests comes last", "+[>+<->+]",
-     "Add 0 1\nStaticLoop ->10 else ->7 [0,1]\nAdd 0 255\nAdd 1 2\nMove 1\nStaticLoop ->10 else ->7 [0,1]\n"
-     "Jump ->2\nAdd 0 255\nAdd 1 2\nLoopEnd 1 ->7 [0,1]\nHalt 0\n"},
+     "Add 0 1\nLoopStart 0 ->5\nAdd 0 255\nAdd 1 2\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
     {"output ends a tested stretch", ">.<.", "Output 1 [0,1]\nOutput 0\nHalt 0\n"},
     {"a loop whose body ends in a scan runs once", "+[-[>]]",
      "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nScan 1\nHalt 0\n"},
     {"moving loop tests its reach once a pass, and only ahead after the first", "+[->>+<<<]",
      "Add 0 1\nStaticLoop ->10 else ->7 [-1,2]\nAdd 0 255\nAdd 2 1\nMove -1\nStaticLoop ->10 else ->7 [-1,0]\n"
      "Jump ->2\nAdd 0 255\nAdd 2 1\nLoopEnd -1 ->7 [-1,2]\nHalt 0\n"},
-    {"moving loop with output keeps its test in every pass", "+[.-<<]",
-     "Add 0 1\nLoopStart 0 ->5\nOutput 0\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
+    {"moving loop with output keeps its test in every pass", "+[.->>+<<<]",
+     "Add 0 1\nLoopStart 0 ->6\nOutput 0\nAdd 0 255\nAdd 2 1\nLoopEnd -1 ->2 [-1,2]\nHalt 0\n"},
+    {"moving loop reaching to one side only keeps its test in every pass", "+[-<<]",
+     "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
     {"later passes of a loop copied through its own cell are done at once",
      "+++[>[-]<[->+>+<<]>>[-<<+>>]<<->++<]",
      "Add 0 3\nStaticLoop ->28 else ->17 [0,2]\n"

@@ -62,12 +62,12 @@ const RunCase RUN_CASES[] = {
     // Loops that move on by the same distance each pass test their reach once a pass.
     {"moving loop reaching off the tape through a loop that does not run", "+[>[<<+>>-]<->>]+.", "", "\x01",
      RunEnding::Finished},
-    {"moving loop runs off the left end", "+>+>+>+>+.[-<]", "", "\x01", RunEnding::TapeOverflow},
-    {"moving loop runs off the right end", std::string(29995, '>') + "+>+>+>+>+>+<<<<<.[->]", "", "\x01",
+    {"moving loop runs off the left end", "+>+>+>+>+.[->+<<]", "", "\x01", RunEnding::TapeOverflow},
+    {"moving loop runs off the right end", std::string(29995, '>') + "+>+>+>+>+>+<<<<<.[-<+>>]", "", "\x01",
      RunEnding::TapeOverflow},
     {"moving loop whose last move goes back after an inner loop", ">+>+>+.[<<<[--]>>-<]", "", "\x01",
      RunEnding::TapeOverflow},
-    {"moving loop stops on the last cell", std::string(29995, '>') + "+>+>+>+>+<<<<[->]+.", "", "\x01",
+    {"moving loop stops on the last cell", std::string(29995, '>') + "+>+>+>+>+<<<<[-<+>>]+.", "", "\x01",
      RunEnding::Finished},
     // Loops whose later passes are done at once: a cell copied from the loop cell keeps the
     // last pass's value, a cell that grows by 2 a pass counts the passes (86 here: 2 - 3 * 85
