@@ -177,9 +177,14 @@ limits_lines() {
   awk -F'\t' '
     function mebibytes(k) { return sprintf("%.0f MiB", k / 1024) }
     function seconds(s) { return s < 1 ? sprintf("%.0f ms", s * 1000) : sprintf("%.1f s", s) }
-    $1 == "source_100mb" || $1 == "steps_10m" { median[$1, $2] = $7; peak[$1, $2] = $8; }
+    function milliseconds(s) { return sprintf("%.1f ms", s * 1000) }
+    $1 == "source_100mb" || $1 == "steps_10m" || $1 == "classic_1" { median[$1, $2] = $7; peak[$1, $2] = $8; }
     END {
       printf "- Measured by `make bench` (bench/RESULTS.md), peak memory in brackets:\n"
+      printf "  - a full classic picture (10,000 lines of 200, a path through all of them, a million\n"
+      printf "    commands): load and walk %s (%s), load, walk, compile and run %s (%s);\n",
+        milliseconds(median["classic_1", "debug"]), mebibytes(peak["classic_1", "debug"]),
+        milliseconds(median["classic_1", "run"]), mebibytes(peak["classic_1", "run"])
       printf "  - a 100 MB source with one path through all its lines: load and walk %s (%s),\n",
         seconds(median["source_100mb", "debug"]), mebibytes(peak["source_100mb", "debug"])
       printf "    load, walk and run %s (%s);\n",
