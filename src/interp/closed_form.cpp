@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "interp/loop_idiom.h"
 
 namespace plix {
 namespace {
 
+// Longer bodies are rare, and the work below grows with the square of a body's length.
 constexpr std::size_t LONGEST_BODY = 64;
 
 // A cell's value after some operations: `constant` plus each term's factor times the value
