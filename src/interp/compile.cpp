@@ -85,6 +85,7 @@ struct StretchEnd {
   std::int32_t position = 0;
   std::int32_t low = 0;
   std::int32_t high = 0;
+  bool cell_is_zero = false;  // the cell at `position` is known to be 0 (set by compile_range)
 };
 
 // Gives `operation` the range test of the stretch it ends.
@@ -123,6 +124,10 @@ class Compiler {
   StretchEnd compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
     Stretch stretch;
     std::vector<std::uint32_t> open_loops;
+    // Where the operations of the current stretch begin, and whether the cell under the
+    // pointer is 0 there: after a loop or a scan it is, in a loop body it is not.
+    std::uint32_t boundary = index_of(program_);
+    bool zero_at_boundary = false;
     for (std::uint32_t index = first; index < end; ++index) {
       const Command& command = list_.commands[index];
       switch (command.symbol) {
@@ -165,17 +170,24 @@ class Compiler {
             start.offset = before.position;
             open_loops.push_back(index_of(program_));
             program_.push_back(tested(start, before));
+            boundary = index_of(program_);
+            zero_at_boundary = false;
             break;
           }
           index = command.partner;
+          boundary = index_of(program_);
+          zero_at_boundary = true;
           break;
         }
         case ']': {
           const std::uint32_t start = open_loops.back();
           open_loops.pop_back();
-          const StretchEnd pass_end = take_position(stretch, mode);
+          StretchEnd pass_end = take_position(stretch, mode);
+          pass_end.cell_is_zero = cell_is_zero_after(boundary, zero_at_boundary, pass_end);
           if (mode.checked || !end_with_later_passes(start + 1, pass_end)) end_loop(pass_end, start + 1);
           program_[start].target = index_of(program_);
+          boundary = index_of(program_);
+          zero_at_boundary = true;
           break;
         }
         case '!': {
@@ -188,7 +200,27 @@ class Compiler {
         default: break;
       }
     }
-    return take_position(stretch, mode);
+    StretchEnd last = take_position(stretch, mode);
+    last.cell_is_zero = cell_is_zero_after(boundary, zero_at_boundary, last);
+    return last;
+  }
+
+  // Whether the cell under the pointer at `end` is 0: the last change of it since the
+  // boundary is a clear, or nothing changed it and it was 0 there.
+  bool cell_is_zero_after(std::uint32_t boundary, bool zero_at_boundary, const StretchEnd& end) const {
+    if (end.position != 0) return false;
+    for (std::size_t index = program_.size(); index > boundary; --index) {
+      const Operation& operation = program_[index - 1];
+      if (operation.offset != 0) continue;
+      switch (operation.code) {
+        case Opcode::Set: return operation.value == 0;
+        case Opcode::Add:
+        case Opcode::MultiplyAdd:
+        case Opcode::Input: return false;
+        default: break;
+      }
+    }
+    return zero_at_boundary;
   }
 
   // A loop that leaves the pointer where it found it reaches the same cells on every pass,
@@ -230,12 +262,9 @@ class Compiler {
     return true;
   }
 
-  // A body that ends on a cleared cell or a scan runs once: the test would never pass.
-  bool runs_once(const StretchEnd& end) const {
-    if (end.position != 0 || program_.empty()) return false;
-    const Operation& last = program_.back();
-    return last.code == Opcode::Scan || (last.code == Opcode::Set && last.offset == 0 && last.value == 0);
-  }
+  // A body that ends on a cell known to be 0 (cleared, or left by a loop or a scan) runs
+  // once: the test would never pass.
+  static bool runs_once(const StretchEnd& end) { return end.cell_is_zero; }
 
   // A plain loop of changes that reaches to one side only tests one side a pass anyway; the
   // moving form would add branches and save nothing.

@@ -80,6 +80,10 @@ const CompileCase COMPILE_CASES[] = {
     {"output ends a tested stretch", ">.<.", "Output 1 [0,1]\nOutput 0\nHalt 0\n"},
     {"a loop whose body ends in a scan runs once", "+[-[>]]",
      "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nScan 1\nHalt 0\n"},
+    {"a loop whose body ends with a loop on its own cell runs once", "+[->+<[->+<,]]",
+     "Add 0 1\nStaticLoop ->17 else ->10 [0,1]\nAdd 1 1\nAdd 0 255\nLoopStart 0 ->9\nAdd 1 1\nAdd 0 255\n"
+     "Input 0\nLoopEnd 0 ->5\nJump ->17\nAdd 1 1\nAdd 0 255\nLoopStart 0 ->17 [0,1]\nAdd 1 1\nAdd 0 255\n"
+     "Input 0 [0,1]\nLoopEnd 0 ->13\nHalt 0\n"},
     {"moving loop tests its reach once a pass, and only ahead after the first", "+[->>+<<<]",
      "Add 0 1\nStaticLoop ->10 else ->7 [-1,2]\nAdd 0 255\nAdd 2 1\nMove -1\nStaticLoop ->10 else ->7 [-1,0]\n"
      "Jump ->2\nAdd 0 255\nAdd 2 1\nLoopEnd -1 ->7 [-1,2]\nHalt 0\n"},
