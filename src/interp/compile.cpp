@@ -150,8 +150,12 @@ class Compiler {
           const LoopIdiom& idiom = idiom_of(index);
           const LoopShape& shape = list_.loops[command.loop];
           if (idiom.kind == IdiomKind::Multiply) {
+            // Stays inside the stretch: its clear is found among the stretch's operations.
             add_multiply(stretch, idiom, shape, mode);
-          } else if (idiom.kind == IdiomKind::Scan) {
+            index = command.partner;
+            break;
+          }
+          if (idiom.kind == IdiomKind::Scan) {
             emit_move(stretch, mode);
             Operation scan;
             scan.code = Opcode::Scan;

@@ -59,6 +59,8 @@ const RunCase RUN_CASES[] = {
     {"multiply by an odd step", "+++++[--->+<]>.", "", "W", RunEnding::Finished},
     {"multiply loop with a clear inside", ">+++<++[->[-]++<]>.", "", "\x02", RunEnding::Finished},
     {"even step on an even cell ends", "++++[-->+<]>.", "", "\x02", RunEnding::Finished},
+    {"loop whose body clears another cell after output runs every pass", ">>+++[-<.[-]>]", "",
+     std::string(3, '\0'), RunEnding::Finished},
     // Loops that move on by the same distance each pass test their reach once a pass.
     {"moving loop reaching off the tape through a loop that does not run", "+[>[<<+>>-]<->>]+.", "", "\x01",
      RunEnding::Finished},
