@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "common/limits.h"
 #include "interp/engine.h"
@@ -41,6 +42,53 @@ struct OffTapeJumps {
   const std::size_t* end() const { return sites + count; }
 };
 
+// Copies of recently used cells in registers, valid along straight-line code only. Every
+// change is also stored, so memory is always up to date and any jump may forget them; what
+// they save is the load, which would wait for the store just before it.
+class CellCache {
+ public:
+  static constexpr int SIZE = 4;
+
+  // The register holding cell(offset), or -1.
+  int find(std::int32_t offset) const {
+    for (int index = 0; index < SIZE; ++index) {
+      if (held_[index] && offsets_[index] == offset) return index;
+    }
+    return -1;
+  }
+
+  // A register to hold cell(offset) from now on, taking the oldest when all are in use.
+  int take(std::int32_t offset) {
+    const int index = next_;
+    next_ = (next_ + 1) % SIZE;
+    held_[index] = true;
+    offsets_[index] = offset;
+    return index;
+  }
+
+  // The pointer moved by `delta`: the same cells now sit at other offsets.
+  void shift(std::int32_t delta) {
+    for (int index = 0; index < SIZE; ++index) {
+      if (!held_[index]) continue;
+      const std::int64_t moved = std::int64_t{offsets_[index]} - delta;
+      if (moved < INT32_MIN || moved > INT32_MAX) {
+        held_[index] = false;
+      } else {
+        offsets_[index] = static_cast<std::int32_t>(moved);
+      }
+    }
+  }
+
+  void forget() {
+    for (bool& held : held_) held = false;
+  }
+
+ private:
+  std::int32_t offsets_[SIZE] = {};
+  bool held_[SIZE] = {};
+  int next_ = 0;
+};
+
 // Exits shared by every operation that ends the run.
 enum class Exit : std::size_t { TapeOverflow, OutputFailed, Count };
 
@@ -66,6 +114,7 @@ class Generator {
     for (std::size_t index = 0; index < program_.size(); ++index) {
       starts_[index] = code_.size();
       current_ = index;
+      if (jump_targets_[index]) cells_.forget();
       flags_hold_ = index > 0 && !jump_targets_[index] && program_[index - 1].code == Opcode::Add;
       emit(program_[index]);
     }
@@ -143,7 +192,9 @@ class Generator {
 
   // With a zero factor the additions add nothing, so only settings need a branch.
   void load_factor(const Operation& head) {
-    code_.load_cell(head.offset);
+    const int cell = cells_.find(head.offset);
+    if (cell < 0) code_.load_cell(head.offset);
+    else code_.register_to_eax(cell);
     if (settles_cells(head)) {
       code_.test_eax();
       jump_to_if(Condition::Equal, head.target);
@@ -152,11 +203,26 @@ class Generator {
 
   void emit(const Operation& operation) {
     switch (operation.code) {
-      case Opcode::Add: code_.add_cell(operation.offset, operation.value); break;
-      case Opcode::Set: code_.set_cell(operation.offset, operation.value); break;
+      case Opcode::Add: {
+        int cell = cells_.find(operation.offset);
+        if (cell < 0) {
+          cell = cells_.take(operation.offset);
+          code_.load_register(cell, operation.offset);
+        }
+        code_.add_register(cell, operation.value);
+        code_.store_register(cell, operation.offset);
+        break;
+      }
+      case Opcode::Set: {
+        int cell = cells_.find(operation.offset);
+        if (cell < 0) cell = cells_.take(operation.offset);
+        code_.set_register(cell, operation.value);
+        code_.store_register(cell, operation.offset);
+        break;
+      }
       case Opcode::Move:
         exit_unless_on_tape(operation.low, operation.high);
-        code_.move_pointer(operation.offset);
+        move_pointer(operation.offset);
         break;
       case Opcode::Check: exit_unless_on_tape(operation.low, operation.high); break;
       case Opcode::Output:
@@ -164,6 +230,7 @@ class Generator {
         code_.load_cell_argument(operation.offset);
         code_.io_argument();
         code_.call(address_of(&output_byte));
+        cells_.forget();
         code_.test_eax();
         exit_if(Condition::Equal, Exit::OutputFailed);
         break;
@@ -171,6 +238,7 @@ class Generator {
         exit_unless_on_tape(operation.low, operation.high);
         code_.io_argument();
         code_.call(address_of(&input_byte));
+        cells_.forget();
         code_.store_cell(operation.offset);
         break;
       case Opcode::LoopStart:
@@ -182,7 +250,7 @@ class Generator {
         jump_to_if(Condition::NotEqual, operation.target);
         break;
       case Opcode::StaticLoop:
-        if (!zero_flag_holds_cell(0)) code_.compare_cell_zero(0);
+        if (!zero_flag_holds_cell(0)) compare_cell_zero(0);
         jump_to_if(Condition::Equal, operation.target);
         for (const std::size_t site : jumps_off_tape(operation.low, operation.high)) {
           jumps_.push_back({site, operation.alternative});
@@ -198,24 +266,33 @@ class Generator {
         far_paths_.push_back({jumps_off_tape(operation.low, operation.high), operation.offset, operation.target});
         load_factor(operation);
         break;
-      case Opcode::MultiplyAdd:
+      case Opcode::MultiplyAdd: {
+        const int cell = cells_.find(operation.offset);
         if (operation.value == 1) {
-          code_.add_al_to_cell(operation.offset);
+          if (cell < 0) code_.add_al_to_cell(operation.offset);
+          else code_.add_al_to_register(cell);
         } else if (operation.value == 255) {
-          code_.subtract_al_from_cell(operation.offset);
+          if (cell < 0) code_.subtract_al_from_cell(operation.offset);
+          else code_.subtract_al_from_register(cell);
         } else {
           code_.multiply_eax_into_ecx(operation.value);
-          code_.add_cl_to_cell(operation.offset);
+          if (cell < 0) code_.add_cl_to_cell(operation.offset);
+          else code_.add_cl_to_register(cell);
         }
+        if (cell >= 0) code_.store_register(cell, operation.offset);
         break;
-      case Opcode::Scan: emit_scan(operation.offset); break;
+      }
+      case Opcode::Scan:
+        cells_.forget();
+        emit_scan(operation.offset);
+        break;
       case Opcode::Unbalanced:
         exit_unless_on_tape(operation.low, operation.high);
         finish(RunEnding::UnbalancedBrackets);
         break;
       case Opcode::Halt:
         exit_unless_on_tape(operation.low, operation.high);
-        if (operation.offset != 0) code_.move_pointer(operation.offset);
+        if (operation.offset != 0) move_pointer(operation.offset);
         finish(RunEnding::Finished);
         break;
     }
@@ -232,12 +309,27 @@ class Generator {
   void emit_loop_test(const Operation& operation) {
     const bool tested = operation.low < 0 || operation.high > 0;
     if (!tested && zero_flag_holds_cell(operation.offset)) {
-      if (operation.offset != 0) code_.move_pointer_keeping_flags(operation.offset);
+      if (operation.offset != 0) {
+        code_.move_pointer_keeping_flags(operation.offset);
+        cells_.shift(operation.offset);
+      }
       return;
     }
     exit_unless_on_tape(operation.low, operation.high);
-    if (operation.offset != 0) code_.move_pointer(operation.offset);
-    code_.compare_cell_zero(0);
+    if (operation.offset != 0) move_pointer(operation.offset);
+    compare_cell_zero(0);
+  }
+
+  void move_pointer(std::int32_t delta) {
+    code_.move_pointer(delta);
+    cells_.shift(delta);
+  }
+
+  // Sets the zero flag as cell(offset) is 0, from its register where it has one.
+  void compare_cell_zero(std::int32_t offset) {
+    const int cell = cells_.find(offset);
+    if (cell < 0) code_.compare_cell_zero(offset);
+    else code_.test_register(cell);
   }
 
   void emit_scan(std::int32_t step) {
@@ -351,6 +443,7 @@ class Generator {
   std::vector<FarPath> far_paths_;
   std::vector<std::size_t> end_jumps_;
   std::size_t ending_ = 0;
+  CellCache cells_;
 };
 
 }  // namespace

@@ -177,6 +177,45 @@ void Assembler::pointer_plus_rcx(std::int8_t offset) {
 
 void Assembler::leave_vector_state() { bytes({0xC5, 0xF8, 0x77}); }
 
+// REX.R (0x44) puts r8-r15 in the ModRM reg field, REX.B (0x41) in its rm field.
+void Assembler::load_register(int cell_register, std::int32_t offset) {
+  bytes({0x44, 0x0F, 0xB6});
+  cell_operand(static_cast<std::uint8_t>(cell_register), offset);
+}
+
+void Assembler::store_register(int cell_register, std::int32_t offset) {
+  bytes({0x44, 0x88});
+  cell_operand(static_cast<std::uint8_t>(cell_register), offset);
+}
+
+void Assembler::add_register(int cell_register, std::uint8_t value) {
+  bytes({0x41, 0x80, static_cast<std::uint8_t>(0xC0 | cell_register), value});
+}
+
+void Assembler::set_register(int cell_register, std::uint8_t value) {
+  bytes({0x41, static_cast<std::uint8_t>(0xB0 | cell_register), value});
+}
+
+void Assembler::test_register(int cell_register) {
+  bytes({0x45, 0x84, static_cast<std::uint8_t>(0xC0 | cell_register << 3 | cell_register)});
+}
+
+void Assembler::register_to_eax(int cell_register) {
+  bytes({0x41, 0x0F, 0xB6, static_cast<std::uint8_t>(0xC0 | cell_register)});
+}
+
+void Assembler::add_al_to_register(int cell_register) {
+  bytes({0x41, 0x00, static_cast<std::uint8_t>(0xC0 | cell_register)});
+}
+
+void Assembler::subtract_al_from_register(int cell_register) {
+  bytes({0x41, 0x28, static_cast<std::uint8_t>(0xC0 | cell_register)});
+}
+
+void Assembler::add_cl_to_register(int cell_register) {
+  bytes({0x41, 0x00, static_cast<std::uint8_t>(0xC8 | cell_register)});
+}
+
 void Assembler::prologue() {
   // Five pushes leave the stack 16-byte aligned for the calls the code makes.
   bytes({0x53, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});  // push rbx, r12 to r15

@@ -45,6 +45,16 @@ class Assembler {
   void highest_bit_of_eax();                                // bsr ecx, eax
   void pointer_plus_rcx(std::int8_t offset);                // lea rbx, [rbx+rcx+offset]
   void leave_vector_state();                                // vzeroupper
+  // Cell registers r8b to r11b, numbered 0 to 3, hold copies of cells.
+  void load_register(int cell_register, std::int32_t offset);   // movzx r8d+n, byte [rbx+offset]
+  void store_register(int cell_register, std::int32_t offset);  // mov byte [rbx+offset], r8b+n
+  void add_register(int cell_register, std::uint8_t value);     // add r8b+n, value
+  void set_register(int cell_register, std::uint8_t value);     // mov r8b+n, value
+  void test_register(int cell_register);                        // test r8b+n, r8b+n
+  void register_to_eax(int cell_register);                      // movzx eax, r8b+n
+  void add_al_to_register(int cell_register);                   // add r8b+n, al
+  void subtract_al_from_register(int cell_register);            // sub r8b+n, al
+  void add_cl_to_register(int cell_register);                   // add r8b+n, cl
   void prologue();                                          // saves registers, sets them up
   void epilogue();                                          // stores the index, returns eax
 
