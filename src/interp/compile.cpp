@@ -232,11 +232,7 @@ class Compiler {
   // test fails, a copy with every test in place finds the error where it happens.
   void emit_static_loop(std::uint32_t open, const LoopShape& shape) {
     const std::uint32_t entry = index_of(program_);
-    Operation test;
-    test.code = Opcode::StaticLoop;
-    test.low = clamped(shape.low);
-    test.high = clamped(shape.high);
-    program_.push_back(test);
+    program_.push_back(reach_test(shape));
     const std::uint32_t close = list_.commands[open].partner;
 
     const std::uint32_t unchecked = index_of(program_);
@@ -247,12 +243,28 @@ class Compiler {
     skip.code = Opcode::Jump;
     program_.push_back(skip);
 
-    const std::uint32_t checked = index_of(program_);
-    end_loop(compile_range(open + 1, close, Mode{true, false}), checked);
+    const std::uint32_t checked = emit_checked_copy(open);
     const std::uint32_t after = index_of(program_);
     program_[entry].target = after;
     program_[entry].alternative = checked;
     program_[jump].target = after;
+  }
+
+  // The test before a loop compiled twice: a zero cell skips it, a reach on the tape takes
+  // the copy without tests that follows, anything else the checked copy.
+  static Operation reach_test(const LoopShape& shape) {
+    Operation test;
+    test.code = Opcode::StaticLoop;
+    test.low = clamped(shape.low);
+    test.high = clamped(shape.high);
+    return test;
+  }
+
+  // The copy of the loop opened at `open` with every test in place; returns where it begins.
+  std::uint32_t emit_checked_copy(std::uint32_t open) {
+    const std::uint32_t checked = index_of(program_);
+    end_loop(compile_range(open + 1, list_.commands[open].partner, Mode{true, false}), checked);
+    return checked;
   }
 
   // Ends the loop whose one pass was compiled from `first` on, without range tests, by
@@ -283,10 +295,7 @@ class Compiler {
   // off the tape were not reached after all.
   void emit_moving_loop(std::uint32_t open, const LoopShape& shape) {
     const std::uint32_t entry = index_of(program_);
-    Operation first_test;
-    first_test.code = Opcode::StaticLoop;
-    first_test.low = clamped(shape.low);
-    first_test.high = clamped(shape.high);
+    const Operation first_test = reach_test(shape);
     program_.push_back(first_test);
     const std::uint32_t close = list_.commands[open].partner;
 
@@ -307,8 +316,7 @@ class Compiler {
     again.target = unchecked;
     program_.push_back(again);
 
-    const std::uint32_t checked = index_of(program_);
-    end_loop(compile_range(open + 1, close, Mode{true, false}), checked);
+    const std::uint32_t checked = emit_checked_copy(open);
     const std::uint32_t after = index_of(program_);
     for (const std::uint32_t at : {entry, next_test}) {
       program_[at].target = after;
