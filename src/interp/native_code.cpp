@@ -205,6 +205,10 @@ class Generator {
     switch (operation.code) {
       case Opcode::Add: {
         int cell = cells_.find(operation.offset);
+        if (cell < 0 && !read_again(operation.offset)) {
+          code_.add_cell(operation.offset, operation.value);
+          break;
+        }
         if (cell < 0) {
           cell = cells_.take(operation.offset);
           code_.load_register(cell, operation.offset);
@@ -215,6 +219,10 @@ class Generator {
       }
       case Opcode::Set: {
         int cell = cells_.find(operation.offset);
+        if (cell < 0 && !read_again(operation.offset)) {
+          code_.set_cell(operation.offset, operation.value);
+          break;
+        }
         if (cell < 0) cell = cells_.take(operation.offset);
         code_.set_register(cell, operation.value);
         code_.store_register(cell, operation.offset);
@@ -318,6 +326,39 @@ class Generator {
     exit_unless_on_tape(operation.low, operation.high);
     if (operation.offset != 0) move_pointer(operation.offset);
     compare_cell_zero(0);
+  }
+
+  // Whether the straight-line code after the current operation uses cell(offset) again
+  // before a jump target, a call or a scan would forget its copy; only then is a register
+  // worth its load.
+  bool read_again(std::int32_t offset) const {
+    constexpr std::size_t LOOK_AHEAD = 16;
+    std::int64_t cell = offset;
+    for (std::size_t index = current_ + 1; index < program_.size() && index <= current_ + LOOK_AHEAD; ++index) {
+      if (jump_targets_[index]) return false;
+      const Operation& operation = program_[index];
+      switch (operation.code) {
+        case Opcode::Add:
+        case Opcode::Set:
+        case Opcode::Multiply:
+        case Opcode::MultiplyChecked:
+        case Opcode::MultiplyAdd:
+          if (operation.offset == cell) return true;
+          break;
+        case Opcode::StaticLoop:
+          if (cell == 0) return true;
+          break;
+        case Opcode::Move:
+        case Opcode::LoopStart:
+        case Opcode::LoopEnd:
+          cell -= operation.offset;
+          if (operation.code != Opcode::Move && cell == 0) return true;
+          break;
+        case Opcode::Check: break;
+        default: return false;
+      }
+    }
+    return false;
   }
 
   void move_pointer(std::int32_t delta) {
