@@ -116,6 +116,11 @@ class Generator {
       current_ = index;
       if (jump_targets_[index]) cells_.forget();
       flags_hold_ = index > 0 && !jump_targets_[index] && program_[index - 1].code == Opcode::Add;
+      if (folded_jump_) {
+        // The jump was made by the test before it.
+        folded_jump_ = false;
+        continue;
+      }
       emit(program_[index]);
     }
     for (const FarPath& path : far_paths_) {
@@ -260,6 +265,10 @@ class Generator {
       case Opcode::StaticLoop:
         if (!zero_flag_holds_cell(0)) compare_cell_zero(0);
         jump_to_if(Condition::Equal, operation.target);
+        if (ends_pass_of_moving_loop()) {
+          emit_next_pass_test(operation);
+          break;
+        }
         for (const std::size_t site : jumps_off_tape(operation.low, operation.high)) {
           jumps_.push_back({site, operation.alternative});
         }
@@ -359,6 +368,42 @@ class Generator {
       }
     }
     return false;
+  }
+
+  // Whether the StaticLoop being emitted tests one side only and is followed by a jump
+  // back that nothing else lands on: the end of a pass of a moving loop.
+  bool ends_pass_of_moving_loop() const {
+    const Operation& test = program_[current_];
+    if (current_ + 1 >= program_.size() || jump_targets_[current_ + 1]) return false;
+    const Operation& next = program_[current_ + 1];
+    return next.code == Opcode::Jump && next.target <= current_ && (test.low == 0 || test.high == 0);
+  }
+
+  // The test and the jump back as one branch taken while the next pass stays on the tape.
+  void emit_next_pass_test(const Operation& test) {
+    const std::uint32_t again = program_[current_ + 1].target;
+    folded_jump_ = true;
+    if (test.low < 0) {
+      const std::int64_t lowest = -std::int64_t{test.low};
+      if (lowest > TAPE_LAST_CELL) {
+        jump_to(test.alternative);
+        return;
+      }
+      code_.compare_pointer(address_of_cell(lowest));
+      jump_to_if(Condition::AboveOrEqual, again);
+    } else if (test.high > 0) {
+      const std::int64_t highest = TAPE_LAST_CELL - std::int64_t{test.high};
+      if (highest < 0) {
+        jump_to(test.alternative);
+        return;
+      }
+      code_.compare_pointer(address_of_cell(highest));
+      jump_to_if(Condition::BelowOrEqual, again);
+    } else {
+      jump_to(again);
+      return;
+    }
+    jump_to(test.alternative);
   }
 
   void move_pointer(std::int32_t delta) {
@@ -485,6 +530,7 @@ class Generator {
   std::vector<std::size_t> end_jumps_;
   std::size_t ending_ = 0;
   CellCache cells_;
+  bool folded_jump_ = false;  // the operation after this one is a jump already made
 };
 
 }  // namespace

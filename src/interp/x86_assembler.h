@@ -8,7 +8,15 @@
 
 namespace plix::x86 {
 
-enum class Condition : std::uint8_t { Below = 0x82, Equal = 0x84, NotEqual = 0x85, Above = 0x87, Sign = 0x88 };
+enum class Condition : std::uint8_t {
+  Below = 0x82,
+  AboveOrEqual = 0x83,
+  Equal = 0x84,
+  NotEqual = 0x85,
+  BelowOrEqual = 0x86,
+  Above = 0x87,
+  Sign = 0x88,
+};
 
 class Assembler {
  public:
