@@ -1,0 +1,272 @@
+#include "interp/portable_program.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+
+namespace plix {
+
+RangeTest range_test(std::int32_t low, std::int32_t high) {
+  // The pointer is on the tape, so only the side of each bound away from it can fail.
+  const std::int64_t lowest = std::min(low, 0);
+  const std::int64_t highest = std::max(high, 0);
+  const std::int64_t span = highest - lowest;
+  // A reach wider than the tape fails wherever the pointer is: make index + low negative.
+  if (span > TAPE_LAST_CELL) return RangeTest{-(std::int32_t{1} << 30), 0};
+  return RangeTest{static_cast<std::int32_t>(lowest), static_cast<std::uint32_t>(TAPE_LAST_CELL - span)};
+}
+
+namespace {
+
+constexpr std::uint32_t NO_STEP = 0xFFFFFFFF;
+
+bool is_change(Opcode code) { return code == Opcode::Add || code == Opcode::Set; }
+
+bool is_multiply(Opcode code) { return code == Opcode::Multiply || code == Opcode::MultiplyChecked; }
+
+// The operations that may end a fused step, and the kind of step they make after a prefix.
+bool is_fusable_ending(Opcode code) {
+  return code == Opcode::Move || code == Opcode::Check || code == Opcode::LoopStart ||
+         code == Opcode::LoopEnd || code == Opcode::Output;
+}
+
+enum class Prefix { None, Change1, Change2, Multiply1, Multiply2, Scan };
+
+
+StepKind falling_through(Prefix prefix) {
+  switch (prefix) {
+    case Prefix::Change1: return StepKind::Change1_Next;
+    case Prefix::Change2: return StepKind::Change2_Next;
+    case Prefix::Multiply1: return StepKind::Multiply1_Next;
+    case Prefix::Multiply2: return StepKind::Multiply2_Next;
+    case Prefix::Scan: return StepKind::Scan_Next;
+    case Prefix::None: break;
+  }
+  throw std::logic_error("a step without a prefix needs an ending");
+}
+
+// The fused kinds of a prefix follow its falling-through kind in the order of
+// PLIX_FUSED_STEPS.
+static_assert(static_cast<int>(StepKind::Change1_Output) - static_cast<int>(StepKind::Change1_Next) == 5);
+static_assert(static_cast<int>(StepKind::Scan_LoopStart) - static_cast<int>(StepKind::Scan_Next) == 3);
+
+StepKind fused_kind(Prefix prefix, Opcode code) {
+  int position = 0;
+  switch (code) {
+    case Opcode::Move: position = 1; break;
+    case Opcode::Check: position = 2; break;
+    case Opcode::LoopStart: position = 3; break;
+    case Opcode::LoopEnd: position = 4; break;
+    case Opcode::Output: position = 5; break;
+    default: throw std::logic_error("no fused step for this ending");
+  }
+  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + position);
+}
+
+StepKind single_kind(Opcode code) {
+  switch (code) {
+    case Opcode::Move: return StepKind::None_Move;
+    case Opcode::Check: return StepKind::None_Check;
+    case Opcode::LoopStart: return StepKind::None_LoopStart;
+    case Opcode::LoopEnd: return StepKind::None_LoopEnd;
+    case Opcode::Output: return StepKind::None_Output;
+    case Opcode::Input: return StepKind::None_Input;
+    case Opcode::StaticLoop: return StepKind::None_StaticLoop;
+    case Opcode::Jump: return StepKind::None_Jump;
+    case Opcode::Unbalanced: return StepKind::None_Unbalanced;
+    case Opcode::Halt: return StepKind::None_Halt;
+    default: break;
+  }
+  throw std::logic_error("operation has no step of its own");
+}
+
+class Lowering {
+ public:
+  explicit Lowering(const Program& program)
+      : program_(program), joins_(program.size(), false), step_of_(program.size(), NO_STEP) {
+    steps_.reserve(program.size());
+    targets_.reserve(program.size());
+    find_joins();
+  }
+
+  PortableProgram lower() {
+    std::size_t index = 0;
+    while (index < program_.size()) index = lower_from(index);
+    for (std::size_t step = 0; step < steps_.size(); ++step) {
+      if (targets_[step] != NO_STEP) steps_[step].target = &steps_[step_at(targets_[step])];
+      if (steps_[step].kind == StepKind::None_StaticLoop) steps_[step].alternative = step_at(steps_[step].alternative);
+    }
+    return PortableProgram(std::move(steps_));
+  }
+
+ private:
+  // Operations that control reaches other than from the one before must start a step.
+  void find_joins() {
+    if (!joins_.empty()) joins_[0] = true;
+    for (std::size_t index = 0; index < program_.size(); ++index) {
+      const Operation& operation = program_[index];
+      switch (operation.code) {
+        case Opcode::LoopStart:
+        case Opcode::LoopEnd:
+        case Opcode::Jump: joins_.at(operation.target) = true; break;
+        case Opcode::StaticLoop:
+          joins_.at(operation.target) = true;
+          joins_.at(operation.alternative) = true;
+          break;
+        default: break;
+      }
+    }
+    for (std::size_t index = 0; index < program_.size(); ++index) {
+      if (is_multiply(program_[index].code) && !is_compact_multiply(index)) joins_.at(program_[index].target) = true;
+    }
+  }
+
+  // A multiply group of at most two additions, closed by the setting of its factor's cell,
+  // that control enters only at its head.
+  bool is_compact_multiply(std::size_t head) const {
+    const Operation& operation = program_[head];
+    const std::size_t close = operation.target;
+    if (close <= head || close >= program_.size() || close - head - 1 > 2) return false;
+    for (std::size_t term = head + 1; term < close; ++term) {
+      if (program_[term].code != Opcode::MultiplyAdd || joins_[term]) return false;
+    }
+    const Operation& closing = program_[close];
+    return closing.code == Opcode::Set && closing.offset == operation.offset && !joins_[close];
+  }
+
+  std::uint32_t step_at(std::uint32_t operation) const {
+    const std::uint32_t step = step_of_.at(operation);
+    if (step == NO_STEP) throw std::logic_error("a join does not start a step");
+    return step;
+  }
+
+  bool continues(std::size_t index) const { return index < program_.size() && !joins_[index]; }
+
+  void push(const PortableStep& step, std::uint32_t target = NO_STEP) {
+    steps_.push_back(step);
+    targets_.push_back(target);
+  }
+
+  static void add_change(PortableStep& step, int slot, const Operation& operation) {
+    step.change_offset[slot] = operation.offset;
+    step.change_value[slot] = operation.value;
+    step.change_keep[slot] = operation.code == Opcode::Add ? 0xFF : 0x00;
+  }
+
+  // Lowers the step that starts at operation `index` and returns the index after it.
+  std::size_t lower_from(std::size_t index) {
+    step_of_[index] = static_cast<std::uint32_t>(steps_.size());
+    const Operation& operation = program_[index];
+    PortableStep step;
+    Prefix prefix = Prefix::None;
+    std::size_t next = index + 1;
+    if (is_change(operation.code)) {
+      add_change(step, 0, operation);
+      prefix = Prefix::Change1;
+      if (continues(next) && is_change(program_[next].code)) {
+        add_change(step, 1, program_[next]);
+        prefix = Prefix::Change2;
+        ++next;
+      }
+    } else if (is_multiply(operation.code)) {
+      if (!is_compact_multiply(index)) return lower_multiply_group(index);
+      prefix = operation.target - index - 1 == 2 ? Prefix::Multiply2 : Prefix::Multiply1;
+      step.prefix_cell = operation.offset;
+      if (operation.code == Opcode::MultiplyChecked) step.reach = range_test(operation.low, operation.high);
+      // A group without additions still tests its reach; it adds 0 to its own cell.
+      step.change_offset[0] = step.change_offset[1] = operation.offset;
+      for (std::size_t term = index + 1; term < operation.target; ++term) {
+        step.change_offset[term - index - 1] = program_[term].offset;
+        step.change_value[term - index - 1] = program_[term].value;
+      }
+      step.final_value = program_[operation.target].value;
+      next = operation.target + 1;
+    } else if (operation.code == Opcode::Scan ||
+               (operation.code == Opcode::Move && continues(next) && program_[next].code == Opcode::Scan)) {
+      prefix = Prefix::Scan;
+      if (operation.code == Opcode::Move) {
+        step.reach = range_test(operation.low, operation.high);
+        step.change_offset[0] = operation.offset;
+        ++next;
+      }
+      step.prefix_cell = program_[next - 1].offset;
+    } else if (operation.code == Opcode::MultiplyAdd) {
+      // Only a multiply group's head reads its terms; on its own it does nothing.
+      step_of_[index] = NO_STEP;
+      return next;
+    }
+
+    const Operation* ending = nullptr;
+    if (prefix == Prefix::None) {
+      ending = &operation;
+      step.kind = single_kind(operation.code);
+    } else if (continues(next) && is_fusable_ending(program_[next].code)) {
+      ending = &program_[next];
+      step.kind = fused_kind(prefix, ending->code);
+      ++next;
+    } else {
+      step.kind = falling_through(prefix);
+    }
+    std::uint32_t target = NO_STEP;
+    if (ending != nullptr) {
+      step.range = range_test(ending->low, ending->high);
+      step.ending_offset = ending->offset;
+      if (ending->code == Opcode::LoopStart || ending->code == Opcode::LoopEnd || ending->code == Opcode::Jump ||
+          ending->code == Opcode::StaticLoop) {
+        target = ending->target;
+      }
+      if (ending->code == Opcode::StaticLoop) step.alternative = ending->alternative;
+    }
+    // Operations folded into this step are reached only through its start.
+    for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;
+    push(step, target);
+    return next;
+  }
+
+  // A multiply group too large for a prefix: its head, its additions two at a time and its
+  // settings as steps of their own; the closing setting starts the next step.
+  std::size_t lower_multiply_group(std::size_t head) {
+    const Operation& operation = program_[head];
+    PortableStep begin;
+    begin.kind = StepKind::None_MultiplyBegin;
+    begin.prefix_cell = operation.offset;
+    if (operation.code == Opcode::MultiplyChecked) begin.reach = range_test(operation.low, operation.high);
+    push(begin, operation.target);
+    std::size_t index = head + 1;
+    while (index < operation.target) {
+      if (program_[index].code == Opcode::MultiplyAdd) {
+        PortableStep terms;
+        terms.kind = StepKind::None_MultiplyTerms;
+        terms.change_offset[0] = terms.change_offset[1] = program_[index].offset;
+        terms.change_value[0] = program_[index].value;
+        ++index;
+        if (index < operation.target && program_[index].code == Opcode::MultiplyAdd) {
+          terms.change_offset[1] = program_[index].offset;
+          terms.change_value[1] = program_[index].value;
+          ++index;
+        }
+        push(terms);
+      } else {
+        if (program_[index].code != Opcode::Set) throw std::logic_error("unexpected operation in a multiply group");
+        PortableStep setting;
+        setting.kind = StepKind::Change1_Next;
+        add_change(setting, 0, program_[index]);
+        push(setting);
+        ++index;
+      }
+    }
+    return index;
+  }
+
+  const Program& program_;
+  std::vector<bool> joins_;
+  std::vector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
+  std::vector<PortableStep> steps_;
+  std::vector<std::uint32_t> targets_;  // each step's target as an operation index
+};
+
+}  // namespace
+
+PortableProgram lower_for_portable(const Program& program) { return Lowering(program).lower(); }
+
+}  // namespace plix
