@@ -108,8 +108,10 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   cell[step->ending_offset] = static_cast<std::uint8_t>(io.read_byte());      \
   NEXT
 #define ENDING_StaticLoop                                                   \
+  OVERFLOW_UNLESS(range)                                                    \
+  cell += step->ending_offset;                                              \
   if (*cell == 0) JUMP(step->target)                                        \
-  if (fails(cell - cells, step->range)) JUMP(program_start + step->alternative) \
+  if (fails(cell - cells, step->reach)) JUMP(program_start + step->alternative) \
   NEXT
 #define ENDING_Jump JUMP(step->target)
 #define ENDING_MultiplyBegin              \
@@ -130,10 +132,33 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   cell += step->ending_offset; \
   goto done;
 
-#define PLIX_HANDLER(prefix, ending) \
-  CASE(prefix, ending) {             \
-    PREFIX_##prefix                  \
-    ENDING_##ending                  \
+// A self loop repeats its prefix and its test in place, without a dispatch per pass.
+#define ENDING_LoopSelf NEXT
+#define REPEAT_LoopSelf(prefix_code) \
+  for (;;) {                         \
+    prefix_code                      \
+    OVERFLOW_UNLESS(range)           \
+    cell += step->ending_offset;     \
+    if (*cell == 0) break;           \
+  }
+#define REPEAT_Next(prefix_code) prefix_code
+#define REPEAT_Move(prefix_code) prefix_code
+#define REPEAT_Check(prefix_code) prefix_code
+#define REPEAT_LoopStart(prefix_code) prefix_code
+#define REPEAT_LoopEnd(prefix_code) prefix_code
+#define REPEAT_Output(prefix_code) prefix_code
+#define REPEAT_Input(prefix_code) prefix_code
+#define REPEAT_StaticLoop(prefix_code) prefix_code
+#define REPEAT_Jump(prefix_code) prefix_code
+#define REPEAT_MultiplyBegin(prefix_code) prefix_code
+#define REPEAT_MultiplyTerms(prefix_code) prefix_code
+#define REPEAT_Unbalanced(prefix_code) prefix_code
+#define REPEAT_Halt(prefix_code) prefix_code
+
+#define PLIX_HANDLER(prefix, ending)         \
+  CASE(prefix, ending) {                     \
+    REPEAT_##ending(PREFIX_##prefix)         \
+    ENDING_##ending                          \
   }
 
   DISPATCH_BEGIN(steps)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 
 namespace plix {
 
@@ -49,6 +50,7 @@ StepKind falling_through(Prefix prefix) {
 // PLIX_FUSED_STEPS.
 static_assert(static_cast<int>(StepKind::Change1_Output) - static_cast<int>(StepKind::Change1_Next) == 5);
 static_assert(static_cast<int>(StepKind::Scan_LoopStart) - static_cast<int>(StepKind::Scan_Next) == 3);
+static_assert(static_cast<int>(StepKind::Multiply2_LoopSelf) - static_cast<int>(StepKind::Multiply2_Next) == 6);
 
 StepKind fused_kind(Prefix prefix, Opcode code) {
   int position = 0;
@@ -61,6 +63,11 @@ StepKind fused_kind(Prefix prefix, Opcode code) {
     default: throw std::logic_error("no fused step for this ending");
   }
   return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + position);
+}
+
+// A LoopEnd that goes back to the start of its own step.
+StepKind self_loop_kind(Prefix prefix) {
+  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + 6);
 }
 
 StepKind single_kind(Opcode code) {
@@ -84,17 +91,42 @@ class Lowering {
  public:
   explicit Lowering(const Program& program)
       : program_(program), joins_(program.size(), false), step_of_(program.size(), NO_STEP) {
-    steps_.reserve(program.size());
-    targets_.reserve(program.size());
+    steps_.reserve(program.size() + 16);
+    targets_.reserve(program.size() + 16);
     find_joins();
   }
 
   PortableProgram lower() {
-    std::size_t index = 0;
-    while (index < program_.size()) index = lower_from(index);
+    // The checked copy of a static loop runs only near the ends of the tape: out of the
+    // way, its unchecked copy falls straight through to the code after the loop.
+    std::vector<std::size_t> moved;  // the StaticLoop of each copy moved to the end
+    std::size_t from = 0;
+    for (std::size_t index = 0; index < program_.size(); ++index) {
+      if (!is_movable_copy(index)) continue;
+      const Operation& loop = program_[index];
+      lower_segment(from, loop.alternative - 1);
+      // The Jump over the checked copy goes: what reached it reaches the code after the
+      // loop, which comes next now.
+      step_of_[loop.alternative - 1] = static_cast<std::uint32_t>(steps_.size());
+      from = loop.target;
+      moved.push_back(index);
+      index = loop.target - 1;
+    }
+    lower_segment(from, program_.size());
+    for (const std::size_t index : moved) {
+      const Operation& loop = program_[index];
+      lower_segment(loop.alternative, loop.target);
+      PortableStep back;
+      back.kind = StepKind::None_Jump;
+      push(back, loop.target);
+    }
     for (std::size_t step = 0; step < steps_.size(); ++step) {
       if (targets_[step] != NO_STEP) steps_[step].target = &steps_[step_at(targets_[step])];
-      if (steps_[step].kind == StepKind::None_StaticLoop) steps_[step].alternative = step_at(steps_[step].alternative);
+      const StepKind kind = steps_[step].kind;
+      if (kind == StepKind::None_StaticLoop || kind == StepKind::Change1_StaticLoop ||
+          kind == StepKind::Change2_StaticLoop) {
+        steps_[step].alternative = step_at(steps_[step].alternative);
+      }
     }
     return PortableProgram(std::move(steps_));
   }
@@ -121,6 +153,22 @@ class Lowering {
     }
   }
 
+  // A StaticLoop laid out as the compiler makes it: the unchecked copy, a Jump past the
+  // checked copy, the checked copy, with no other static loop inside.
+  bool is_movable_copy(std::size_t index) const {
+    const Operation& loop = program_[index];
+    if (loop.code != Opcode::StaticLoop) return false;
+    const std::size_t checked = loop.alternative;
+    const std::size_t after = loop.target;
+    if (checked <= index + 1 || after <= checked || after >= program_.size()) return false;
+    const Operation& jump = program_[checked - 1];
+    if (jump.code != Opcode::Jump || jump.target != after) return false;
+    for (std::size_t inside = index + 1; inside < after; ++inside) {
+      if (program_[inside].code == Opcode::StaticLoop) return false;
+    }
+    return true;
+  }
+
   // A multiply group of at most two additions, closed by the setting of its factor's cell,
   // that control enters only at its head.
   bool is_compact_multiply(std::size_t head) const {
@@ -136,11 +184,23 @@ class Lowering {
 
   std::uint32_t step_at(std::uint32_t operation) const {
     const std::uint32_t step = step_of_.at(operation);
-    if (step == NO_STEP) throw std::logic_error("a join does not start a step");
+    if (step == NO_STEP) throw std::logic_error("a join does not start a step: " + std::to_string(operation));
     return step;
   }
 
-  bool continues(std::size_t index) const { return index < program_.size() && !joins_[index]; }
+  void lower_segment(std::size_t first, std::size_t end) {
+    segment_end_ = end;
+    std::size_t index = first;
+    while (index < end) index = lower_from(index);
+  }
+
+  // True when the operation at `index` runs right after the one before it and nothing else
+  // reaches it, so that it may join the step of the one before.
+  bool continues(std::size_t index) const { return index < segment_end_ && !joins_[index]; }
+
+  bool is_tested_move(std::size_t index) const {
+    return index < segment_end_ && (program_[index].code == Opcode::Move || program_[index].code == Opcode::Check);
+  }
 
   void push(const PortableStep& step, std::uint32_t target = NO_STEP) {
     steps_.push_back(step);
@@ -151,6 +211,16 @@ class Lowering {
     step.change_offset[slot] = operation.offset;
     step.change_value[slot] = operation.value;
     step.change_keep[slot] = operation.code == Opcode::Add ? 0xFF : 0x00;
+  }
+
+  // A StaticLoop at `index`, with the Move or Check before it, if any, as its ending.
+  static void fold_static_loop(PortableStep& step, const Operation* move, const Operation& loop) {
+    if (move != nullptr) {
+      step.range = range_test(move->low, move->high);
+      step.ending_offset = move->offset;
+    }
+    step.reach = range_test(loop.low, loop.high);
+    step.alternative = loop.alternative;
   }
 
   // Lowers the step that starts at operation `index` and returns the index after it.
@@ -197,25 +267,46 @@ class Lowering {
     }
 
     const Operation* ending = nullptr;
-    if (prefix == Prefix::None) {
+    std::uint32_t target = NO_STEP;
+    const bool changes = prefix == Prefix::Change1 || prefix == Prefix::Change2;
+    if (prefix == Prefix::None && is_tested_move(index) && continues(next) &&
+        program_[next].code == Opcode::StaticLoop) {
+      step.kind = StepKind::None_StaticLoop;
+      fold_static_loop(step, &operation, program_[next]);
+      target = program_[next].target;
+      ++next;
+    } else if (prefix == Prefix::None && operation.code == Opcode::StaticLoop) {
+      step.kind = StepKind::None_StaticLoop;
+      fold_static_loop(step, nullptr, operation);
+      target = operation.target;
+    } else if (changes && continues(next) && program_[next].code == Opcode::StaticLoop) {
+      step.kind = prefix == Prefix::Change1 ? StepKind::Change1_StaticLoop : StepKind::Change2_StaticLoop;
+      fold_static_loop(step, nullptr, program_[next]);
+      target = program_[next].target;
+      ++next;
+    } else if (changes && continues(next) && is_tested_move(next) && continues(next + 1) &&
+               program_[next + 1].code == Opcode::StaticLoop) {
+      step.kind = prefix == Prefix::Change1 ? StepKind::Change1_StaticLoop : StepKind::Change2_StaticLoop;
+      fold_static_loop(step, &program_[next], program_[next + 1]);
+      target = program_[next + 1].target;
+      next += 2;
+    } else if (prefix == Prefix::None) {
       ending = &operation;
       step.kind = single_kind(operation.code);
     } else if (continues(next) && is_fusable_ending(program_[next].code)) {
       ending = &program_[next];
       step.kind = fused_kind(prefix, ending->code);
+      if (ending->code == Opcode::LoopEnd && ending->target == index) step.kind = self_loop_kind(prefix);
       ++next;
     } else {
       step.kind = falling_through(prefix);
     }
-    std::uint32_t target = NO_STEP;
     if (ending != nullptr) {
       step.range = range_test(ending->low, ending->high);
       step.ending_offset = ending->offset;
-      if (ending->code == Opcode::LoopStart || ending->code == Opcode::LoopEnd || ending->code == Opcode::Jump ||
-          ending->code == Opcode::StaticLoop) {
+      if (ending->code == Opcode::LoopStart || ending->code == Opcode::LoopEnd || ending->code == Opcode::Jump) {
         target = ending->target;
       }
-      if (ending->code == Opcode::StaticLoop) step.alternative = ending->alternative;
     }
     // Operations folded into this step are reached only through its start.
     for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;
@@ -263,6 +354,7 @@ class Lowering {
   std::vector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
   std::vector<PortableStep> steps_;
   std::vector<std::uint32_t> targets_;  // each step's target as an operation index
+  std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
 };
 
 }  // namespace

@@ -12,16 +12,20 @@
 namespace plix {
 
 /// What a step does first: nothing, one or two cell changes, a multiply group of one or two
-/// additions with its closing setting, or a scan after a tested pointer move.
-#define PLIX_FUSED_STEPS(X, prefix) \
-  X(prefix, Next) X(prefix, Move) X(prefix, Check) X(prefix, LoopStart) X(prefix, LoopEnd) X(prefix, Output)
+/// additions with its closing setting, or a scan after a tested pointer move. Then its
+/// ending; LoopSelf is a LoopEnd whose body is the step itself, run as a loop in place.
+#define PLIX_FUSED_STEPS(X, prefix)                                                    \
+  X(prefix, Next) X(prefix, Move) X(prefix, Check) X(prefix, LoopStart) X(prefix, LoopEnd) \
+  X(prefix, Output) X(prefix, LoopSelf)
 
-/// Every kind of step as (prefix, ending). "None" steps are one operation of the program;
-/// MultiplyBegin and MultiplyTerms run the multiply groups too large to be a prefix.
+/// Every kind of step as (prefix, ending). "None" steps are one operation of the program,
+/// but StaticLoop takes the tested move before it along; MultiplyBegin and MultiplyTerms
+/// run the multiply groups too large to be a prefix.
 #define PLIX_STEP_KINDS(X)                                                                   \
   X(None, Move) X(None, Check) X(None, LoopStart) X(None, LoopEnd) X(None, Output)           \
   PLIX_FUSED_STEPS(X, Change1) PLIX_FUSED_STEPS(X, Change2) PLIX_FUSED_STEPS(X, Multiply1)   \
   PLIX_FUSED_STEPS(X, Multiply2) PLIX_FUSED_STEPS(X, Scan)                                   \
+  X(Change1, StaticLoop) X(Change2, StaticLoop)                                             \
   X(None, Input) X(None, StaticLoop) X(None, Jump) X(None, MultiplyBegin) X(None, MultiplyTerms) \
   X(None, Unbalanced) X(None, Halt)
 
@@ -46,7 +50,7 @@ RangeTest range_test(std::int32_t low, std::int32_t high);
 struct PortableStep {
   const void* handler = nullptr;          // the engine's handler, where it dispatches by address
   const PortableStep* target = nullptr;   // where a loop test, StaticLoop, Jump or MultiplyBegin goes
-  RangeTest range;                        // the test of the ending (and of StaticLoop's reach)
+  RangeTest range;                        // the test of the ending
   std::int32_t ending_offset = 0;         // the ending's pointer move (made after its test), or
                                           // the cell that Output writes and Input reads
   std::int32_t prefix_cell = 0;           // multiply: the factor's cell; Scan: the move of one pass
@@ -57,7 +61,8 @@ struct PortableStep {
   std::uint8_t final_value = 0;           // multiply: what the factor's cell holds afterwards
   StepKind kind = StepKind::None_Halt;
   RangeTest reach;                        // multiply: tested when the factor is not 0; Scan:
-                                          // tested before its pointer move
+                                          // tested before its pointer move; StaticLoop: the
+                                          // loop's reach, which picks the unchecked copy
   std::uint32_t alternative = 0;          // StaticLoop: the index of the checked copy's step
 };
 
@@ -79,8 +84,9 @@ class PortableProgram {
 };
 
 /// Lowers `program` into steps with the same behaviour, operation for operation: every
-/// operation that control can reach other than by falling through starts a step. The last
-/// step is Halt or Unbalanced.
+/// operation that control can reach other than by falling through starts a step. The
+/// checked copies of static loops move to the end, so that the unchecked ones fall through
+/// to what follows; no step falls through past the last.
 PortableProgram lower_for_portable(const Program& program);
 
 }  // namespace plix
