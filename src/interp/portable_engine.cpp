@@ -141,6 +141,32 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     cell += step->ending_offset;     \
     if (*cell == 0) break;           \
   }
+// The plain LoopEnd step that `step` now points at.
+#define LOOP_END_IN_PLACE              \
+  OVERFLOW_UNLESS(range)               \
+  cell += step->ending_offset;         \
+  if (*cell != 0) JUMP(step->target)   \
+  NEXT
+#define ENDING_LoopStartInline  \
+  OVERFLOW_UNLESS(range)        \
+  cell += step->ending_offset;  \
+  if (*cell == 0) {             \
+    step = step->target;        \
+    LOOP_END_IN_PLACE           \
+  }                             \
+  NEXT
+#define ENDING_LoopEndInline           \
+  OVERFLOW_UNLESS(range)               \
+  cell += step->ending_offset;         \
+  if (*cell != 0) JUMP(step->target)   \
+  ++step;                              \
+  LOOP_END_IN_PLACE
+#define ENDING_LoopSelfInline \
+  ++step;                     \
+  LOOP_END_IN_PLACE
+#define REPEAT_LoopSelfInline(prefix_code) REPEAT_LoopSelf(prefix_code)
+#define REPEAT_LoopStartInline(prefix_code) prefix_code
+#define REPEAT_LoopEndInline(prefix_code) prefix_code
 #define REPEAT_Next(prefix_code) prefix_code
 #define REPEAT_Move(prefix_code) prefix_code
 #define REPEAT_Check(prefix_code) prefix_code

@@ -65,6 +65,61 @@ StepKind fused_kind(Prefix prefix, Opcode code) {
   return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + position);
 }
 
+#define PLIX_INLINED(prefix)                                                   \
+  case StepKind::prefix##_LoopStart: return StepKind::prefix##_LoopStartInline; \
+  case StepKind::prefix##_LoopEnd: return StepKind::prefix##_LoopEndInline;
+#define PLIX_INLINED_SELF(prefix) \
+  PLIX_INLINED(prefix) case StepKind::prefix##_LoopSelf: return StepKind::prefix##_LoopSelfInline;
+
+// The kind that runs the plain LoopEnd step it leads to in place, or the same kind.
+StepKind inlining_loop_end(StepKind kind) {
+  switch (kind) {
+    PLIX_INLINED(None)
+    PLIX_INLINED_SELF(Change1)
+    PLIX_INLINED_SELF(Change2)
+    PLIX_INLINED_SELF(Multiply1)
+    PLIX_INLINED_SELF(Multiply2)
+    PLIX_INLINED_SELF(Scan)
+    default: return kind;
+  }
+}
+#undef PLIX_INLINED_SELF
+#undef PLIX_INLINED
+
+bool tests_nothing(const RangeTest& test) {
+  return test.low == 0 && test.limit == static_cast<std::uint32_t>(TAPE_LAST_CELL);
+}
+
+#define PLIX_STARTS_LOOP(prefix) case StepKind::prefix##_LoopStart:
+
+// Kinds that go to their target exactly when the cell they end on holds 0.
+bool jumps_on_zero(StepKind kind) {
+  switch (kind) {
+    PLIX_STARTS_LOOP(None)
+    PLIX_STARTS_LOOP(Change1)
+    PLIX_STARTS_LOOP(Change2)
+    PLIX_STARTS_LOOP(Multiply1)
+    PLIX_STARTS_LOOP(Multiply2)
+    PLIX_STARTS_LOOP(Scan)
+    case StepKind::None_StaticLoop:
+    case StepKind::Change1_StaticLoop:
+    case StepKind::Change2_StaticLoop: return true;
+    default: return false;
+  }
+}
+#undef PLIX_STARTS_LOOP
+
+bool starts_loop(StepKind kind) {
+  return jumps_on_zero(kind) && kind != StepKind::None_StaticLoop && kind != StepKind::Change1_StaticLoop &&
+         kind != StepKind::Change2_StaticLoop;
+}
+
+// A plain LoopEnd that stays where it is and tests nothing: reached with its cell at 0,
+// it falls through.
+bool passes_on_zero(const PortableStep& step) {
+  return step.kind == StepKind::None_LoopEnd && step.ending_offset == 0 && tests_nothing(step.range);
+}
+
 // A LoopEnd that goes back to the start of its own step.
 StepKind self_loop_kind(Prefix prefix) {
   return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + 6);
@@ -94,6 +149,11 @@ class Lowering {
     steps_.reserve(program.size() + 16);
     targets_.reserve(program.size() + 16);
     find_joins();
+    static_loops_before_.reserve(program.size() + 1);
+    static_loops_before_.push_back(0);
+    for (const Operation& operation : program) {
+      static_loops_before_.push_back(static_loops_before_.back() + (operation.code == Opcode::StaticLoop ? 1 : 0));
+    }
   }
 
   PortableProgram lower() {
@@ -128,10 +188,38 @@ class Lowering {
         steps_[step].alternative = step_at(steps_[step].alternative);
       }
     }
+    thread_jumps();
     return PortableProgram(std::move(steps_));
   }
 
  private:
+  // A jump taken on a zero cell to loop ends that fall through on it goes past them, and
+  // a loop test that leads to a plain loop end runs it in its own handler.
+  void thread_jumps() {
+    // Where control lands from each step when its cell holds 0, found back to front so
+    // that long runs of loop ends cost linear time.
+    std::vector<std::size_t> lands(steps_.size());
+    for (std::size_t index = steps_.size(); index-- > 0;) {
+      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1] : index;
+    }
+    for (PortableStep& step : steps_) {
+      if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
+    }
+    std::vector<StepKind> inlined(steps_.size());
+    for (std::size_t index = 0; index < steps_.size(); ++index) {
+      const PortableStep& step = steps_[index];
+      const PortableStep* leads_to = nullptr;
+      if (starts_loop(step.kind)) {
+        leads_to = step.target;
+      } else if (index + 1 < steps_.size()) {
+        leads_to = &steps_[index + 1];
+      }
+      const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
+      inlined[index] = inlines ? inlining_loop_end(step.kind) : step.kind;
+    }
+    for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
+  }
+
   // Operations that control reaches other than from the one before must start a step.
   void find_joins() {
     if (!joins_.empty()) joins_[0] = true;
@@ -163,10 +251,7 @@ class Lowering {
     if (checked <= index + 1 || after <= checked || after >= program_.size()) return false;
     const Operation& jump = program_[checked - 1];
     if (jump.code != Opcode::Jump || jump.target != after) return false;
-    for (std::size_t inside = index + 1; inside < after; ++inside) {
-      if (program_[inside].code == Opcode::StaticLoop) return false;
-    }
-    return true;
+    return static_loops_before_[after] == static_loops_before_[index + 1];
   }
 
   // A multiply group of at most two additions, closed by the setting of its factor's cell,
@@ -355,6 +440,7 @@ class Lowering {
   std::vector<PortableStep> steps_;
   std::vector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
+  std::vector<std::size_t> static_loops_before_;  // how many StaticLoops precede each index
 };
 
 }  // namespace

@@ -14,15 +14,19 @@ namespace plix {
 /// What a step does first: nothing, one or two cell changes, a multiply group of one or two
 /// additions with its closing setting, or a scan after a tested pointer move. Then its
 /// ending; LoopSelf is a LoopEnd whose body is the step itself, run as a loop in place.
+/// The Inline endings run the plain LoopEnd step that they lead to (the target of
+/// LoopStart, the next step of the others) in their own handler.
 #define PLIX_FUSED_STEPS(X, prefix)                                                    \
   X(prefix, Next) X(prefix, Move) X(prefix, Check) X(prefix, LoopStart) X(prefix, LoopEnd) \
-  X(prefix, Output) X(prefix, LoopSelf)
+  X(prefix, Output) X(prefix, LoopSelf) X(prefix, LoopStartInline) X(prefix, LoopEndInline)   \
+  X(prefix, LoopSelfInline)
 
 /// Every kind of step as (prefix, ending). "None" steps are one operation of the program,
 /// but StaticLoop takes the tested move before it along; MultiplyBegin and MultiplyTerms
 /// run the multiply groups too large to be a prefix.
 #define PLIX_STEP_KINDS(X)                                                                   \
   X(None, Move) X(None, Check) X(None, LoopStart) X(None, LoopEnd) X(None, Output)           \
+  X(None, LoopStartInline) X(None, LoopEndInline)                                           \
   PLIX_FUSED_STEPS(X, Change1) PLIX_FUSED_STEPS(X, Change2) PLIX_FUSED_STEPS(X, Multiply1)   \
   PLIX_FUSED_STEPS(X, Multiply2) PLIX_FUSED_STEPS(X, Scan)                                   \
   X(Change1, StaticLoop) X(Change2, StaticLoop)                                             \
