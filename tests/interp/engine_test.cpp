@@ -78,6 +78,14 @@ const RunCase RUN_CASES[] = {
      "\x03\x06", RunEnding::Finished},
     {"copy through the loop cell, step 3 wrapping", "++[>[-]<[->+>+<<]>>[-<<+>>]<<--->>>++<<<]>.>>.", "",
      "\x03\xac", RunEnding::Finished},
+    // A loop that returns to its start but reaches past the end runs with every test, then
+    // goes on after the loop.
+    {"static loop near the end finishes", TO_CELL_29990 + ">>>>>+++[-.>[>>>>>>>>>.<<<<<<<<<-]<]+++++.", "",
+     std::string("\x02\x01\x00\x05", 4), RunEnding::Finished},
+    {"static loop near the end fails inside", TO_CELL_29990 + ">>>>>+++>+<[-.>[>>>>>>>>>.<<<<<<<<<-]<]", "",
+     "\x02", RunEnding::TapeOverflow},
+    {"loop start on zero skips nested ends", ",[[[.-]]]+.", std::string(1, '\0'), "\x01", RunEnding::Finished},
+    {"nested ends fall through in turn", ",[[[.-]]]+.", "\x03", "\x03\x02\x01\x01", RunEnding::Finished},
 };
 
 void PrintTo(const RunCase& test_case, std::ostream* out) { *out << test_case.name; }
