@@ -70,6 +70,13 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     MULTIPLY_TERM(1, by)                               \
   }                                                    \
   cell[step->prefix_cell] = step->final_value;
+#define PREFIX_ChangeMultiply                        \
+  CHANGE(0)                                          \
+  if (const std::uint8_t by = cell[step->prefix_cell]) { \
+    OVERFLOW_UNLESS(reach)                           \
+    MULTIPLY_TERM(1, by)                             \
+  }                                                  \
+  cell[step->prefix_cell] = step->final_value;
 #define PREFIX_Scan                                                                    \
   OVERFLOW_UNLESS(reach)                                                               \
   if (std::uint8_t* const found = scan(cells, cell + step->change_offset[0], step->prefix_cell)) { \

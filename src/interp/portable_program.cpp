@@ -31,7 +31,7 @@ bool is_fusable_ending(Opcode code) {
          code == Opcode::LoopEnd || code == Opcode::Output;
 }
 
-enum class Prefix { None, Change1, Change2, Multiply1, Multiply2, Scan };
+enum class Prefix { None, Change1, Change2, Multiply1, Multiply2, ChangeMultiply, Scan };
 
 
 StepKind falling_through(Prefix prefix) {
@@ -40,6 +40,7 @@ StepKind falling_through(Prefix prefix) {
     case Prefix::Change2: return StepKind::Change2_Next;
     case Prefix::Multiply1: return StepKind::Multiply1_Next;
     case Prefix::Multiply2: return StepKind::Multiply2_Next;
+    case Prefix::ChangeMultiply: return StepKind::ChangeMultiply_Next;
     case Prefix::Scan: return StepKind::Scan_Next;
     case Prefix::None: break;
   }
@@ -79,6 +80,7 @@ StepKind inlining_loop_end(StepKind kind) {
     PLIX_INLINED_SELF(Change2)
     PLIX_INLINED_SELF(Multiply1)
     PLIX_INLINED_SELF(Multiply2)
+    PLIX_INLINED_SELF(ChangeMultiply)
     PLIX_INLINED_SELF(Scan)
     default: return kind;
   }
@@ -100,6 +102,7 @@ bool jumps_on_zero(StepKind kind) {
     PLIX_STARTS_LOOP(Change2)
     PLIX_STARTS_LOOP(Multiply1)
     PLIX_STARTS_LOOP(Multiply2)
+    PLIX_STARTS_LOOP(ChangeMultiply)
     PLIX_STARTS_LOOP(Scan)
     case StepKind::None_StaticLoop:
     case StepKind::Change1_StaticLoop:
@@ -322,6 +325,19 @@ class Lowering {
         add_change(step, 1, program_[next]);
         prefix = Prefix::Change2;
         ++next;
+      } else if (continues(next) && is_multiply(program_[next].code) && is_compact_multiply(next) &&
+                 program_[next].target - next <= 2) {
+        const Operation& head = program_[next];
+        prefix = Prefix::ChangeMultiply;
+        step.prefix_cell = head.offset;
+        if (head.code == Opcode::MultiplyChecked) step.reach = range_test(head.low, head.high);
+        step.change_offset[1] = head.offset;
+        if (head.target - next == 2) {
+          step.change_offset[1] = program_[next + 1].offset;
+          step.change_value[1] = program_[next + 1].value;
+        }
+        step.final_value = program_[head.target].value;
+        next = head.target + 1;
       }
     } else if (is_multiply(operation.code)) {
       if (!is_compact_multiply(index)) return lower_multiply_group(index);

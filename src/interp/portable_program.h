@@ -12,7 +12,8 @@
 namespace plix {
 
 /// What a step does first: nothing, one or two cell changes, a multiply group of one or two
-/// additions with its closing setting, or a scan after a tested pointer move. Then its
+/// additions with its closing setting, one change and then a group of one addition, or a
+/// scan after a tested pointer move. Then its
 /// ending; LoopSelf is a LoopEnd whose body is the step itself, run as a loop in place.
 /// The Inline endings run the plain LoopEnd step that they lead to (the target of
 /// LoopStart, the next step of the others) in their own handler.
@@ -28,7 +29,7 @@ namespace plix {
   X(None, Move) X(None, Check) X(None, LoopStart) X(None, LoopEnd) X(None, Output)           \
   X(None, LoopStartInline) X(None, LoopEndInline)                                           \
   PLIX_FUSED_STEPS(X, Change1) PLIX_FUSED_STEPS(X, Change2) PLIX_FUSED_STEPS(X, Multiply1)   \
-  PLIX_FUSED_STEPS(X, Multiply2) PLIX_FUSED_STEPS(X, Scan)                                   \
+  PLIX_FUSED_STEPS(X, Multiply2) PLIX_FUSED_STEPS(X, ChangeMultiply) PLIX_FUSED_STEPS(X, Scan) \
   X(Change1, StaticLoop) X(Change2, StaticLoop)                                             \
   X(None, Input) X(None, StaticLoop) X(None, Jump) X(None, MultiplyBegin) X(None, MultiplyTerms) \
   X(None, Unbalanced) X(None, Halt)
