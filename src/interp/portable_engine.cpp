@@ -171,6 +171,20 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
 #define ENDING_LoopSelfInline \
   ++step;                     \
   LOOP_END_IN_PLACE
+#define ENDING_MovingLoop                                                    \
+  cell += step->ending_offset;                                               \
+  if (*cell == 0) JUMP(step->target)                                         \
+  if (fails(cell - cells, step->range)) JUMP(program_start + step->alternative) \
+  JUMP(program_start + step->continuation)
+#define ENDING_MovingSelf JUMP(step->target)
+#define REPEAT_MovingSelf(prefix_code)                                             \
+  for (;;) {                                                                       \
+    prefix_code                                                                    \
+    cell += step->ending_offset;                                                   \
+    if (*cell == 0) break;                                                         \
+    if (fails(cell - cells, step->range)) JUMP(program_start + step->alternative) \
+  }
+#define REPEAT_MovingLoop(prefix_code) prefix_code
 #define REPEAT_LoopSelfInline(prefix_code) REPEAT_LoopSelf(prefix_code)
 #define REPEAT_LoopStartInline(prefix_code) prefix_code
 #define REPEAT_LoopEndInline(prefix_code) prefix_code

@@ -107,14 +107,38 @@ bool jumps_on_zero(StepKind kind) {
     case StepKind::None_StaticLoop:
     case StepKind::Change1_StaticLoop:
     case StepKind::Change2_StaticLoop: return true;
+#define PLIX_MOVES_ON(prefix) case StepKind::prefix##_MovingLoop: case StepKind::prefix##_MovingSelf:
+    PLIX_MOVES_ON(None)
+    PLIX_MOVES_ON(Change1)
+    PLIX_MOVES_ON(Change2)
+    PLIX_MOVES_ON(Multiply1)
+    PLIX_MOVES_ON(Multiply2)
+    PLIX_MOVES_ON(ChangeMultiply)
+    PLIX_MOVES_ON(Scan) return true;
+#undef PLIX_MOVES_ON
     default: return false;
   }
 }
 #undef PLIX_STARTS_LOOP
 
+#define PLIX_STARTS_LOOP(prefix) case StepKind::prefix##_LoopStart:
+
 bool starts_loop(StepKind kind) {
-  return jumps_on_zero(kind) && kind != StepKind::None_StaticLoop && kind != StepKind::Change1_StaticLoop &&
-         kind != StepKind::Change2_StaticLoop;
+  switch (kind) {
+    PLIX_STARTS_LOOP(None)
+    PLIX_STARTS_LOOP(Change1)
+    PLIX_STARTS_LOOP(Change2)
+    PLIX_STARTS_LOOP(Multiply1)
+    PLIX_STARTS_LOOP(Multiply2)
+    PLIX_STARTS_LOOP(ChangeMultiply)
+    PLIX_STARTS_LOOP(Scan) return true;
+    default: return false;
+  }
+}
+#undef PLIX_STARTS_LOOP
+
+bool has_alternative(StepKind kind) {
+  return jumps_on_zero(kind) && !starts_loop(kind);
 }
 
 // A plain LoopEnd that stays where it is and tests nothing: reached with its cell at 0,
@@ -122,6 +146,13 @@ bool starts_loop(StepKind kind) {
 bool passes_on_zero(const PortableStep& step) {
   return step.kind == StepKind::None_LoopEnd && step.ending_offset == 0 && tests_nothing(step.range);
 }
+
+// The end of a pass of a loop that moves on, and one whose pass is its own step.
+StepKind moving_kind(Prefix prefix, bool self) {
+  if (prefix == Prefix::None) return self ? StepKind::None_MovingSelf : StepKind::None_MovingLoop;
+  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + (self ? 11 : 10));
+}
+static_assert(static_cast<int>(StepKind::Scan_MovingSelf) - static_cast<int>(StepKind::Scan_Next) == 11);
 
 // A LoopEnd that goes back to the start of its own step.
 StepKind self_loop_kind(Prefix prefix) {
@@ -185,10 +216,9 @@ class Lowering {
     }
     for (std::size_t step = 0; step < steps_.size(); ++step) {
       if (targets_[step] != NO_STEP) steps_[step].target = &steps_[step_at(targets_[step])];
-      const StepKind kind = steps_[step].kind;
-      if (kind == StepKind::None_StaticLoop || kind == StepKind::Change1_StaticLoop ||
-          kind == StepKind::Change2_StaticLoop) {
+      if (has_alternative(steps_[step].kind)) {
         steps_[step].alternative = step_at(steps_[step].alternative);
+        steps_[step].continuation = step_at(steps_[step].continuation);
       }
     }
     thread_jumps();
@@ -301,6 +331,22 @@ class Lowering {
     step.change_keep[slot] = operation.code == Opcode::Add ? 0xFF : 0x00;
   }
 
+  // The end of a pass of a loop that moves on, as the compiler makes it: a Move that tests
+  // nothing (or none), a StaticLoop and a Jump, none of them reached otherwise. Returns the
+  // index after the Jump, or 0. The first operation may start the step when `starts` is set.
+  std::size_t moving_loop_end(std::size_t first, bool starts) const {
+    const auto joins_step = [&](std::size_t at) { return at < segment_end_ && ((at == first && starts) || continues(at)); };
+    std::size_t at = first;
+    if (!joins_step(at)) return 0;
+    if (program_[at].code == Opcode::Move) {
+      if (program_[at].low != 0 || program_[at].high != 0) return 0;
+      ++at;
+      if (!joins_step(at)) return 0;
+    }
+    if (program_[at].code != Opcode::StaticLoop || !joins_step(at + 1) || program_[at + 1].code != Opcode::Jump) return 0;
+    return at + 2;
+  }
+
   // A StaticLoop at `index`, with the Move or Check before it, if any, as its ending.
   static void fold_static_loop(PortableStep& step, const Operation* move, const Operation& loop) {
     if (move != nullptr) {
@@ -370,7 +416,18 @@ class Lowering {
     const Operation* ending = nullptr;
     std::uint32_t target = NO_STEP;
     const bool changes = prefix == Prefix::Change1 || prefix == Prefix::Change2;
-    if (prefix == Prefix::None && is_tested_move(index) && continues(next) &&
+    const std::size_t pass_end = prefix == Prefix::None ? index : next;
+    if (const std::size_t after_pass = moving_loop_end(pass_end, prefix == Prefix::None); after_pass != 0) {
+      const bool moves = program_[pass_end].code == Opcode::Move;
+      const Operation& test = program_[moves ? pass_end + 1 : pass_end];
+      step.ending_offset = moves ? program_[pass_end].offset : 0;
+      step.range = range_test(test.low, test.high);
+      step.alternative = test.alternative;
+      step.continuation = program_[after_pass - 1].target;
+      step.kind = moving_kind(prefix, step.continuation == index);
+      target = test.target;
+      next = after_pass;
+    } else if (prefix == Prefix::None && is_tested_move(index) && continues(next) &&
         program_[next].code == Opcode::StaticLoop) {
       step.kind = StepKind::None_StaticLoop;
       fold_static_loop(step, &operation, program_[next]);

@@ -16,18 +16,20 @@ namespace plix {
 /// scan after a tested pointer move. Then its
 /// ending; LoopSelf is a LoopEnd whose body is the step itself, run as a loop in place.
 /// The Inline endings run the plain LoopEnd step that they lead to (the target of
-/// LoopStart, the next step of the others) in their own handler.
+/// LoopStart, the next step of the others) in their own handler. MovingLoop ends a pass of
+/// a loop that moves on: the move, the loop test, the test of the next pass's reach (the
+/// checked copy when it fails) and the jump back; MovingSelf is one whose pass is the step.
 #define PLIX_FUSED_STEPS(X, prefix)                                                    \
   X(prefix, Next) X(prefix, Move) X(prefix, Check) X(prefix, LoopStart) X(prefix, LoopEnd) \
   X(prefix, Output) X(prefix, LoopSelf) X(prefix, LoopStartInline) X(prefix, LoopEndInline)   \
-  X(prefix, LoopSelfInline)
+  X(prefix, LoopSelfInline) X(prefix, MovingLoop) X(prefix, MovingSelf)
 
 /// Every kind of step as (prefix, ending). "None" steps are one operation of the program,
 /// but StaticLoop takes the tested move before it along; MultiplyBegin and MultiplyTerms
 /// run the multiply groups too large to be a prefix.
 #define PLIX_STEP_KINDS(X)                                                                   \
   X(None, Move) X(None, Check) X(None, LoopStart) X(None, LoopEnd) X(None, Output)           \
-  X(None, LoopStartInline) X(None, LoopEndInline)                                           \
+  X(None, LoopStartInline) X(None, LoopEndInline) X(None, MovingLoop) X(None, MovingSelf)   \
   PLIX_FUSED_STEPS(X, Change1) PLIX_FUSED_STEPS(X, Change2) PLIX_FUSED_STEPS(X, Multiply1)   \
   PLIX_FUSED_STEPS(X, Multiply2) PLIX_FUSED_STEPS(X, ChangeMultiply) PLIX_FUSED_STEPS(X, Scan) \
   X(Change1, StaticLoop) X(Change2, StaticLoop)                                             \
@@ -55,7 +57,7 @@ RangeTest range_test(std::int32_t low, std::int32_t high);
 struct PortableStep {
   const void* handler = nullptr;          // the engine's handler, where it dispatches by address
   const PortableStep* target = nullptr;   // where a loop test, StaticLoop, Jump or MultiplyBegin goes
-  RangeTest range;                        // the test of the ending
+  RangeTest range;                        // the test of the ending; Moving: of the next pass
   std::int32_t ending_offset = 0;         // the ending's pointer move (made after its test), or
                                           // the cell that Output writes and Input reads
   std::int32_t prefix_cell = 0;           // multiply: the factor's cell; Scan: the move of one pass
@@ -68,7 +70,8 @@ struct PortableStep {
   RangeTest reach;                        // multiply: tested when the factor is not 0; Scan:
                                           // tested before its pointer move; StaticLoop: the
                                           // loop's reach, which picks the unchecked copy
-  std::uint32_t alternative = 0;          // StaticLoop: the index of the checked copy's step
+  std::uint32_t alternative = 0;          // StaticLoop, Moving: the index of the checked copy's step
+  std::uint32_t continuation = 0;         // MovingLoop: the index of the next pass's first step
 };
 
 /// The steps of a program. Targets point into the steps themselves, so the program can be
