@@ -33,7 +33,6 @@ bool is_fusable_ending(Opcode code) {
 
 enum class Prefix { None, Change1, Change2, Multiply1, Multiply2, ChangeMultiply, Scan };
 
-
 StepKind falling_through(Prefix prefix) {
   switch (prefix) {
     case Prefix::Change1: return StepKind::Change1_Next;
@@ -92,54 +91,35 @@ bool tests_nothing(const RangeTest& test) {
   return test.low == 0 && test.limit == static_cast<std::uint32_t>(TAPE_LAST_CELL);
 }
 
+#define PLIX_EACH_FUSED_PREFIX(X) X(Change1) X(Change2) X(Multiply1) X(Multiply2) X(ChangeMultiply) X(Scan)
 #define PLIX_STARTS_LOOP(prefix) case StepKind::prefix##_LoopStart:
-
-// Kinds that go to their target exactly when the cell they end on holds 0.
-bool jumps_on_zero(StepKind kind) {
-  switch (kind) {
-    PLIX_STARTS_LOOP(None)
-    PLIX_STARTS_LOOP(Change1)
-    PLIX_STARTS_LOOP(Change2)
-    PLIX_STARTS_LOOP(Multiply1)
-    PLIX_STARTS_LOOP(Multiply2)
-    PLIX_STARTS_LOOP(ChangeMultiply)
-    PLIX_STARTS_LOOP(Scan)
-    case StepKind::None_StaticLoop:
-    case StepKind::Change1_StaticLoop:
-    case StepKind::Change2_StaticLoop: return true;
 #define PLIX_MOVES_ON(prefix) case StepKind::prefix##_MovingLoop: case StepKind::prefix##_MovingSelf:
-    PLIX_MOVES_ON(None)
-    PLIX_MOVES_ON(Change1)
-    PLIX_MOVES_ON(Change2)
-    PLIX_MOVES_ON(Multiply1)
-    PLIX_MOVES_ON(Multiply2)
-    PLIX_MOVES_ON(ChangeMultiply)
-    PLIX_MOVES_ON(Scan) return true;
-#undef PLIX_MOVES_ON
-    default: return false;
-  }
-}
-#undef PLIX_STARTS_LOOP
-
-#define PLIX_STARTS_LOOP(prefix) case StepKind::prefix##_LoopStart:
 
 bool starts_loop(StepKind kind) {
   switch (kind) {
     PLIX_STARTS_LOOP(None)
-    PLIX_STARTS_LOOP(Change1)
-    PLIX_STARTS_LOOP(Change2)
-    PLIX_STARTS_LOOP(Multiply1)
-    PLIX_STARTS_LOOP(Multiply2)
-    PLIX_STARTS_LOOP(ChangeMultiply)
-    PLIX_STARTS_LOOP(Scan) return true;
+    PLIX_EACH_FUSED_PREFIX(PLIX_STARTS_LOOP) return true;
     default: return false;
   }
 }
-#undef PLIX_STARTS_LOOP
 
+// Kinds that go to the checked copy of a loop when a range test fails.
 bool has_alternative(StepKind kind) {
-  return jumps_on_zero(kind) && !starts_loop(kind);
+  switch (kind) {
+    case StepKind::None_StaticLoop:
+    case StepKind::Change1_StaticLoop:
+    case StepKind::Change2_StaticLoop:
+    PLIX_MOVES_ON(None)
+    PLIX_EACH_FUSED_PREFIX(PLIX_MOVES_ON) return true;
+    default: return false;
+  }
 }
+#undef PLIX_MOVES_ON
+#undef PLIX_STARTS_LOOP
+#undef PLIX_EACH_FUSED_PREFIX
+
+// Kinds that go to their target exactly when the cell they end on holds 0.
+bool jumps_on_zero(StepKind kind) { return starts_loop(kind) || has_alternative(kind); }
 
 // A plain LoopEnd that stays where it is and tests nothing: reached with its cell at 0,
 // it falls through.
