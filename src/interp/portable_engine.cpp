@@ -176,13 +176,17 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   if (*cell == 0) JUMP(step->target)                                         \
   if (fails(cell - cells, step->range)) JUMP(program_start + step->alternative) \
   JUMP(program_start + step->continuation)
-#define ENDING_MovingSelf JUMP(step->target)
-#define REPEAT_MovingSelf(prefix_code)                                             \
-  for (;;) {                                                                       \
-    prefix_code                                                                    \
-    cell += step->ending_offset;                                                   \
-    if (*cell == 0) break;                                                         \
-    if (fails(cell - cells, step->range)) JUMP(program_start + step->alternative) \
+// The loop in place leaves by `break` only: in the switch form a jump inside it would
+// continue the loop instead of the dispatch.
+#define ENDING_MovingSelf              \
+  if (*cell == 0) JUMP(step->target)   \
+  JUMP(program_start + step->alternative)
+#define REPEAT_MovingSelf(prefix_code)                \
+  for (;;) {                                          \
+    prefix_code                                       \
+    cell += step->ending_offset;                      \
+    if (*cell == 0) break;                            \
+    if (fails(cell - cells, step->range)) break;      \
   }
 #define REPEAT_MovingLoop(prefix_code) prefix_code
 #define REPEAT_LoopSelfInline(prefix_code) REPEAT_LoopSelf(prefix_code)
