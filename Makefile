@@ -2,11 +2,12 @@
 PRESET ?= dev
 BUILD_DIR := build
 ASAN_DIR := build-asan
+SWITCH_DIR := build-switch
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test test-sanitize fuzz run examples bench clean
+.PHONY: all build test test-sanitize test-switch fuzz run examples bench clean
 
 all: build
 
@@ -28,6 +29,13 @@ test-sanitize: $(ASAN_DIR)/CMakeCache.txt
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# The interpreter's tests with the portable engine's switch dispatch, which compilers
+# without label addresses get and which the other builds never compile.
+test-switch:
+	[ -f $(SWITCH_DIR)/CMakeCache.txt ] || cmake --preset switch
+	cmake --build $(SWITCH_DIR) -j $(JOBS) --target plix_tests
+	$(SWITCH_DIR)/tests/plix_tests --gtest_brief=1 --gtest_filter='*RunTable*:*Differential*:*EngineTest*:RangeTest.*'
+
 # Each fuzz target for FUZZ_SECONDS seconds; skipped with a note where clang lacks libFuzzer.
 fuzz:
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
@@ -45,4 +53,4 @@ bench:
 	bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) build-fuzz
