@@ -159,9 +159,19 @@ class Generator {
 
   // Emits the tests of "p + low and p + high are on the tape" and returns the jumps taken
   // when they fail. The pointer is on the tape between operations, so offset 0 needs no test.
+  // The pointer indexes for which p + low and p + high are both on the tape; empty when
+  // lowest > highest.
+  struct PointerRange {
+    std::int64_t lowest;
+    std::int64_t highest;
+  };
+  static PointerRange pointer_range(std::int32_t low, std::int32_t high) {
+    return {std::max<std::int64_t>(0, -std::int64_t{low}),
+            std::min<std::int64_t>(TAPE_LAST_CELL, TAPE_LAST_CELL - std::int64_t{high})};
+  }
+
   OffTapeJumps jumps_off_tape(std::int32_t low, std::int32_t high) {
-    const std::int64_t lowest = std::max<std::int64_t>(0, -std::int64_t{low});
-    const std::int64_t highest = std::min<std::int64_t>(TAPE_LAST_CELL, TAPE_LAST_CELL - std::int64_t{high});
+    const auto [lowest, highest] = pointer_range(low, high);
     OffTapeJumps jumps;
     if (lowest > highest) {
       jumps.add(code_.jump());
@@ -383,20 +393,15 @@ class Generator {
   void emit_next_pass_test(const Operation& test) {
     const std::uint32_t again = program_[current_ + 1].target;
     folded_jump_ = true;
-    if (test.low < 0) {
-      const std::int64_t lowest = -std::int64_t{test.low};
-      if (lowest > TAPE_LAST_CELL) {
-        jump_to(test.alternative);
-        return;
-      }
+    const auto [lowest, highest] = pointer_range(test.low, test.high);
+    if (lowest > highest) {
+      jump_to(test.alternative);
+      return;
+    }
+    if (lowest > 0) {
       code_.compare_pointer(address_of_cell(lowest));
       jump_to_if(Condition::AboveOrEqual, again);
-    } else if (test.high > 0) {
-      const std::int64_t highest = TAPE_LAST_CELL - std::int64_t{test.high};
-      if (highest < 0) {
-        jump_to(test.alternative);
-        return;
-      }
+    } else if (highest < TAPE_LAST_CELL) {
       code_.compare_pointer(address_of_cell(highest));
       jump_to_if(Condition::BelowOrEqual, again);
     } else {
