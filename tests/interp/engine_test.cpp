@@ -86,6 +86,8 @@ const RunCase RUN_CASES[] = {
      "\x02", RunEnding::TapeOverflow},
     {"loop start on zero skips nested ends", ",[[[.-]]]+.", std::string(1, '\0'), "\x01", RunEnding::Finished},
     {"nested ends fall through in turn", ",[[[.-]]]+.", "\x03", "\x03\x02\x01\x01", RunEnding::Finished},
+    {"loop whose multiply loop clears it only when it runs goes on", "+++++++[+>[+>>>>+++<<<<<[-]-+>]<].", "",
+     std::string(1, '\0'), RunEnding::Finished},
 };
 
 void PrintTo(const RunCase& test_case, std::ostream* out) { *out << test_case.name; }
