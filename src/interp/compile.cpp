@@ -7,6 +7,7 @@
 #include "common/limits.h"
 #include "interp/closed_form.h"
 #include "interp/command_list.h"
+#include "interp/decrement_chain.h"
 #include "interp/loop_idiom.h"
 #include "interp/program.h"
 
@@ -95,6 +96,14 @@ Operation& tested(Operation& operation, const StretchEnd& end) {
   return operation;
 }
 
+// A decrement chain being compiled: its levels' closes, which follow INNER's, are skipped,
+// and the last one is where the path for small values joins again.
+struct OpenChain {
+  std::uint32_t first_close;
+  std::uint32_t last_close;
+  std::uint32_t jump;  // the Jump that ends the path for small values
+};
+
 struct Mode {
   bool checked;  // test the range of every stretch
   bool split;    // give loops that return to their start an unchecked copy
@@ -124,6 +133,7 @@ class Compiler {
   StretchEnd compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
     Stretch stretch;
     std::vector<std::uint32_t> open_loops;
+    std::vector<OpenChain> chains;
     // Where the operations of the current stretch begin, and whether the cell under the
     // pointer is 0 there: after a loop or a scan it is, in a loop body it is not.
     std::uint32_t boundary = index_of(program_);
@@ -155,6 +165,13 @@ class Compiler {
             index = command.partner;
             break;
           }
+          if (idiom.kind == IdiomKind::None) {
+            if (const std::optional<DecrementChain> chain = recognise_decrement_chain(list_, index)) {
+              chains.push_back(begin_chain(stretch, *chain, index, mode));
+              index = chain->inner_open - 1;
+              break;
+            }
+          }
           if (idiom.kind == IdiomKind::Scan) {
             emit_move(stretch, mode);
             Operation scan;
@@ -184,6 +201,17 @@ class Compiler {
           break;
         }
         case ']': {
+          if (!chains.empty() && index >= chains.back().first_close) {
+            // INNER left its cell at 0, so every level closes at once.
+            if (index == chains.back().last_close) {
+              emit_move(stretch, mode);
+              program_[chains.back().jump].target = index_of(program_);
+              chains.pop_back();
+              boundary = index_of(program_);
+              zero_at_boundary = true;
+            }
+            break;
+          }
           const std::uint32_t start = open_loops.back();
           open_loops.pop_back();
           StretchEnd pass_end = take_position(stretch, mode);
@@ -207,6 +235,50 @@ class Compiler {
     StretchEnd last = take_position(stretch, mode);
     last.cell_is_zero = cell_is_zero_after(boundary, zero_at_boundary, last);
     return last;
+  }
+
+  // Compiles the levels of a chain at once; the caller goes on with INNER, which only the
+  // path for values above the number of levels reaches. Both paths join after INNER on a
+  // cell at 0: the chain's cell, or wherever INNER stopped.
+  OpenChain begin_chain(Stretch& stretch, const DecrementChain& chain, std::uint32_t open, Mode mode) {
+    emit_move(stretch, mode);
+    const auto levels = static_cast<std::uint8_t>(std::min<std::uint32_t>(chain.levels, 255));
+    const std::uint32_t above = index_of(program_);
+    Operation split;
+    split.code = Opcode::JumpIfAbove;
+    split.value = levels;
+    program_.push_back(split);
+
+    // A value v up to the number of levels runs v levels and stops: a multiply loop.
+    LoopIdiom idiom;
+    idiom.kind = IdiomKind::Multiply;
+    idiom.terms = chain.terms;
+    LoopShape shape;
+    shape.low = chain.low;
+    shape.high = chain.high;
+    add_multiply(stretch, idiom, shape, mode);
+    emit_move(stretch, mode);
+    const std::uint32_t jump = index_of(program_);
+    Operation join;
+    join.code = Opcode::Jump;
+    program_.push_back(join);
+
+    // A larger one runs every level (so their reach is tested once) and goes on into INNER.
+    program_[above].target = index_of(program_);
+    if (mode.checked) {
+      StretchEnd reach;
+      reach.low = clamped(chain.low);
+      reach.high = clamped(chain.high);
+      emit_test(reach);
+      stretch.known_low = chain.low;
+      stretch.known_high = chain.high;
+    }
+    for (const MultiplyTerm& term : chain.terms) {
+      stretch.change(Opcode::Add, term.offset, static_cast<std::uint8_t>(term.factor * levels));
+    }
+    stretch.change(Opcode::Add, 0, static_cast<std::uint8_t>(256 - levels));
+    const std::uint32_t inner_close = list_.commands[chain.inner_open].partner;
+    return OpenChain{inner_close + 1, list_.commands[open].partner, jump};
   }
 
   // Whether the cell under the pointer at `end` is 0: the last change of it since the

@@ -284,6 +284,10 @@ class Generator {
         }
         break;
       case Opcode::Jump: jump_to(operation.target); break;
+      case Opcode::JumpIfAbove:
+        code_.compare_cell(operation.offset, operation.value);
+        jump_to_if(Condition::Above, operation.target);
+        break;
       case Opcode::Multiply:
         load_factor(operation);
         break;

@@ -121,6 +121,9 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   if (fails(cell - cells, step->reach)) JUMP(program_start + step->alternative) \
   NEXT
 #define ENDING_Jump JUMP(step->target)
+#define ENDING_JumpIfAbove                                       \
+  if (cell[step->ending_offset] > step->final_value) JUMP(step->target) \
+  NEXT
 #define ENDING_MultiplyBegin              \
   factor = cell[step->prefix_cell];       \
   if (factor == 0) JUMP(step->target)     \
@@ -201,6 +204,7 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
 #define REPEAT_Input(prefix_code) prefix_code
 #define REPEAT_StaticLoop(prefix_code) prefix_code
 #define REPEAT_Jump(prefix_code) prefix_code
+#define REPEAT_JumpIfAbove(prefix_code) prefix_code
 #define REPEAT_MultiplyBegin(prefix_code) prefix_code
 #define REPEAT_MultiplyTerms(prefix_code) prefix_code
 #define REPEAT_Unbalanced(prefix_code) prefix_code

@@ -149,6 +149,7 @@ StepKind single_kind(Opcode code) {
     case Opcode::Input: return StepKind::None_Input;
     case Opcode::StaticLoop: return StepKind::None_StaticLoop;
     case Opcode::Jump: return StepKind::None_Jump;
+    case Opcode::JumpIfAbove: return StepKind::None_JumpIfAbove;
     case Opcode::Unbalanced: return StepKind::None_Unbalanced;
     case Opcode::Halt: return StepKind::None_Halt;
     default: break;
@@ -241,7 +242,8 @@ class Lowering {
       switch (operation.code) {
         case Opcode::LoopStart:
         case Opcode::LoopEnd:
-        case Opcode::Jump: joins_.at(operation.target) = true; break;
+        case Opcode::Jump:
+        case Opcode::JumpIfAbove: joins_.at(operation.target) = true; break;
         case Opcode::StaticLoop:
           joins_.at(operation.target) = true;
           joins_.at(operation.alternative) = true;
@@ -442,9 +444,11 @@ class Lowering {
     if (ending != nullptr) {
       step.range = range_test(ending->low, ending->high);
       step.ending_offset = ending->offset;
-      if (ending->code == Opcode::LoopStart || ending->code == Opcode::LoopEnd || ending->code == Opcode::Jump) {
+      if (ending->code == Opcode::LoopStart || ending->code == Opcode::LoopEnd || ending->code == Opcode::Jump ||
+          ending->code == Opcode::JumpIfAbove) {
         target = ending->target;
       }
+      if (ending->code == Opcode::JumpIfAbove) step.final_value = ending->value;
     }
     // Operations folded into this step are reached only through its start.
     for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;

@@ -33,7 +33,7 @@ namespace plix {
   PLIX_FUSED_STEPS(X, Change1) PLIX_FUSED_STEPS(X, Change2) PLIX_FUSED_STEPS(X, Multiply1)   \
   PLIX_FUSED_STEPS(X, Multiply2) PLIX_FUSED_STEPS(X, ChangeMultiply) PLIX_FUSED_STEPS(X, Scan) \
   X(Change1, StaticLoop) X(Change2, StaticLoop)                                             \
-  X(None, Input) X(None, StaticLoop) X(None, Jump) X(None, MultiplyBegin) X(None, MultiplyTerms) \
+  X(None, Input) X(None, StaticLoop) X(None, Jump) X(None, JumpIfAbove) X(None, MultiplyBegin) X(None, MultiplyTerms) \
   X(None, Unbalanced) X(None, Halt)
 
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -65,7 +65,8 @@ struct PortableStep {
                                           // Scan: [0] is the pointer move before the scan
   std::uint8_t change_value[2] = {0, 0};  // Change: what is added or set; multiply: the factors
   std::uint8_t change_keep[2] = {0xFF, 0xFF};
-  std::uint8_t final_value = 0;           // multiply: what the factor's cell holds afterwards
+  std::uint8_t final_value = 0;           // multiply: what the factor's cell holds afterwards;
+                                          // JumpIfAbove: the value compared with
   StepKind kind = StepKind::None_Halt;
   RangeTest reach;                        // multiply: tested when the factor is not 0; Scan:
                                           // tested before its pointer move; StaticLoop: the

@@ -29,6 +29,7 @@ enum class Opcode : std::uint8_t {
   StaticLoop,       // if cell(0) == 0 go to target; else if p + low and p + high are on the
                     // tape go on (the unchecked copy), else go to alternative (the checked one)
   Jump,             // go to target
+  JumpIfAbove,      // if cell(offset) > value go to target
   Multiply,         // a multiply group: factor = cell(offset); if it is 0 go to target, the
                     // Set that ends the group; low and high are the reach of the loop body
   MultiplyChecked,  // as Multiply, then tested
@@ -41,7 +42,7 @@ enum class Opcode : std::uint8_t {
 /// Every opcode in the order of its declaration, for dispatch tables.
 #define PLIX_OPCODES(X)                                                                      \
   X(Add) X(Set) X(Move) X(Check) X(Output) X(Input) X(LoopStart) X(LoopEnd) X(StaticLoop) \
-  X(Jump) X(Multiply) X(MultiplyChecked) X(MultiplyAdd) X(Scan) X(Unbalanced) X(Halt)
+  X(Jump) X(JumpIfAbove) X(Multiply) X(MultiplyChecked) X(MultiplyAdd) X(Scan) X(Unbalanced) X(Halt)
 
 /// One operation; the fields an opcode does not name are 0.
 struct Operation {

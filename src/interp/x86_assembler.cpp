@@ -39,10 +39,12 @@ void Assembler::set_cell(std::int32_t offset, std::uint8_t value) {
   byte(value);
 }
 
-void Assembler::compare_cell_zero(std::int32_t offset) {
+void Assembler::compare_cell_zero(std::int32_t offset) { compare_cell(offset, 0); }
+
+void Assembler::compare_cell(std::int32_t offset, std::uint8_t value) {
   byte(0x80);
   cell_operand(7, offset);
-  byte(0);
+  byte(value);
 }
 
 void Assembler::load_cell(std::int32_t offset) {

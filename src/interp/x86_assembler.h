@@ -27,6 +27,7 @@ class Assembler {
   void add_cell(std::int32_t offset, std::uint8_t value);   // add byte [rbx+offset], value
   void set_cell(std::int32_t offset, std::uint8_t value);   // mov byte [rbx+offset], value
   void compare_cell_zero(std::int32_t offset);              // cmp byte [rbx+offset], 0
+  void compare_cell(std::int32_t offset, std::uint8_t value);  // cmp byte [rbx+offset], value
   void load_cell(std::int32_t offset);                      // movzx eax, byte [rbx+offset]
   void load_cell_argument(std::int32_t offset);             // movzx esi, byte [rbx+offset]
   void store_cell(std::int32_t offset);                     // mov byte [rbx+offset], al

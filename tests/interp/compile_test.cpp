@@ -39,6 +39,10 @@ std::string listing(const Program& program) {
         text += " ->" + std::to_string(operation.target) + " else ->" + std::to_string(operation.alternative);
         break;
       case Opcode::Jump: text += " ->" + std::to_string(operation.target); break;
+      case Opcode::JumpIfAbove:
+        text += " " + std::to_string(operation.offset) + " " + std::to_string(operation.value) + " ->" +
+                std::to_string(operation.target);
+        break;
       case Opcode::Move:
       case Opcode::Output:
       case Opcode::Input:
@@ -99,6 +103,10 @@ const CompileCase COMPILE_CASES[] = {
      "Multiply 0 ->15\nSet 1 3\nSet 2 0\nSet 0 0\nJump ->28\n"
      "Set 1 0\nMultiply 0 ->21 [0,2]\nMultiplyAdd 1 1\nMultiplyAdd 2 1\nSet 0 0\n"
      "Multiply 2 ->24 [0,2]\nMultiplyAdd 0 1\nSet 2 0\nAdd 1 2\nAdd 0 255\nLoopEnd 0 ->17 [0,2]\nHalt 0\n"},
+    {"decrement chain makes its levels at once and runs the loop inside for the rest",
+     "+++++[->+<[->+<[->+<[->>+<<]]]]",
+     "Add 0 5\nJumpIfAbove 0 3 ->6\nMultiplyChecked 0 ->4 [0,1]\nMultiplyAdd 1 1\nSet 0 0\nJump ->12\n"
+     "Check [0,1]\nAdd 1 3\nAdd 0 253\nMultiplyChecked 0 ->11 [0,2]\nMultiplyAdd 2 1\nSet 0 0\nHalt 0\n"},
     {"nothing after a stray close is compiled", "+]+[", "Add 0 1\nUnbalanced\n"},
     {"an open bracket without partner ends the program at its place", "+.[[]+", "Add 0 1\nOutput 0\nUnbalanced\n"},
 };

@@ -26,6 +26,9 @@ const std::string TO_CELL_29990(29990, '>');
 // Cells 29990 to 30000 hold 1 and the pointer is back on 29990.
 const std::string ONES_AT_THE_RIGHT_END = TO_CELL_29990 + "+>+>+>+>+>+>+>+>+>+>+" + std::string(10, '<');
 
+// Reads v into cell 0; cell 1 gets min(v, 3) and cell 2 the rest; writes cells 1 and 2.
+const std::string DIGIT_CHAIN = ",[->+<[->+<[->+<[->>+<<]]]]>.>.";
+
 const RunCase RUN_CASES[] = {
     {"no commands", "  hello 123 \x80\xff", "", "", RunEnding::Finished},
     {"loop on zero skips its body", "[.]", "", "", RunEnding::Finished},
@@ -88,6 +91,18 @@ const RunCase RUN_CASES[] = {
     {"nested ends fall through in turn", ",[[[.-]]]+.", "\x03", "\x03\x02\x01\x01", RunEnding::Finished},
     {"loop whose multiply loop clears it only when it runs goes on", "+++++++[+>[+>>>>+++<<<<<[-]-+>]<].", "",
      std::string(1, '\0'), RunEnding::Finished},
+    // A chain of three levels counting cell 0 into cell 1, with a loop inside for the rest.
+    {"decrement chain on zero", DIGIT_CHAIN, std::string(1, '\0'), std::string(2, '\0'), RunEnding::Finished},
+    {"decrement chain below its depth", DIGIT_CHAIN, "\x02", std::string("\x02\0", 2), RunEnding::Finished},
+    {"decrement chain at its depth", DIGIT_CHAIN, "\x03", std::string("\x03\0", 2), RunEnding::Finished},
+    {"decrement chain past its depth runs the loop inside", DIGIT_CHAIN, "\xff", "\x03\xfc", RunEnding::Finished},
+    {"decrement chain reaching off the tape on zero", ",[-<+>[-<+>[-<+>[-]]]]+.", std::string(1, '\0'), "\x01",
+     RunEnding::Finished},
+    {"decrement chain reaching off the tape", ",[-<+>[-<+>[-<+>[-]]]]+.", "\x01", "", RunEnding::TapeOverflow},
+    {"decrement chain at its depth on the last cell but one", TO_CELL_30000 + "<" + DIGIT_CHAIN, "\x03", "\x03",
+     RunEnding::TapeOverflow},
+    {"decrement chain whose inner loop leaves the tape", TO_CELL_30000 + "<" + DIGIT_CHAIN, "\x04", "",
+     RunEnding::TapeOverflow},
 };
 
 void PrintTo(const RunCase& test_case, std::ostream* out) { *out << test_case.name; }

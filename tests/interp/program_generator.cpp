@@ -56,7 +56,7 @@ void ProgramGenerator::append_multiply_loop(std::string& text) {
 }
 
 void ProgramGenerator::append_idiom(std::string& text, int depth) {
-  switch (below(7)) {
+  switch (below(8)) {
     case 0: append_multiply_loop(text); break;
     case 1:
       text += '[';
@@ -125,6 +125,34 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
       if (!own_first) text.append(static_cast<std::size_t>(own_step), chance(75) ? '-' : '+');
       if (chance(5)) text += chance(50) ? '<' : '.';
       text += ']';
+      break;
+    }
+    case 6: {
+      // A chain of loops that count their cell down a level at a time, each holding only
+      // the next; now and then a level that differs, or one with more after its inner loop.
+      if (chance(50)) text += chance(50) ? "," : std::string(static_cast<std::size_t>(below(12)), '+');
+      std::string level;
+      int position = 0;
+      for (int part = below(3); part >= 0; --part) {
+        const int next = below(7) - 3;
+        append_move(level, next - position);
+        position = next;
+        level.append(static_cast<std::size_t>(1 + below(3)), chance(60) ? '+' : '-');
+      }
+      append_move(level, -position);
+      level.insert(chance(50) ? 0 : level.size(), "-");
+      const int levels = 1 + below(5);
+      for (int count = 0; count < levels; ++count) text += '[' + (chance(8) ? "-" + level : level);
+      if (depth >= 12) {
+        text += "[-]";
+      } else if (chance(60)) {
+        append_idiom(text, depth + 1);
+      } else {
+        text += '[';
+        append_block(text, depth + 1);
+        text += "-]";
+      }
+      for (int count = 0; count < levels; ++count) text += chance(5) ? ".]" : "]";
       break;
     }
     default:
