@@ -10,6 +10,7 @@
 #include "interp/decrement_chain.h"
 #include "interp/loop_idiom.h"
 #include "interp/program.h"
+#include "interp/range_facts.h"
 
 namespace plix {
 namespace {
@@ -574,6 +575,12 @@ class Compiler {
 Program compile_commands(std::string_view commands) {
   const CommandList list = list_commands(commands);
   return Compiler(list).compile();
+}
+
+Program compile_commands(std::string_view commands, std::int32_t start) {
+  Program program = compile_commands(commands);
+  drop_passing_tests(program, start);
+  return program;
 }
 
 }  // namespace plix

@@ -7,7 +7,7 @@
 namespace plix {
 
 RunEnding run_commands_with(Engine engine, std::string_view commands, Tape& tape, ProgramIo& io) {
-  const Program program = compile_commands(commands);
+  const Program program = compile_commands(commands, tape.data_pointer);
   if (engine == Engine::Native) {
     if (const std::optional<RunEnding> ending = run_native(program, tape, io)) return *ending;
   }

@@ -63,4 +63,8 @@ using Program = std::vector<Operation>;
 /// its place, so the error comes only when the run reaches it. Linear in the text.
 Program compile_commands(std::string_view commands);
 
+/// As compile_commands, for a run that starts with the data pointer at `start`: range tests
+/// that pass wherever the pointer can be from there are left out.
+Program compile_commands(std::string_view commands, std::int32_t start);
+
 }  // namespace plix

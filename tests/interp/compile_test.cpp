@@ -122,6 +122,35 @@ TEST_P(CompileTable, GivesExpectedProgram) {
 INSTANTIATE_TEST_SUITE_P(Cases, CompileTable, ::testing::ValuesIn(COMPILE_CASES),
                          [](const auto& param_info) { return testing::case_name(param_info.param.name); });
 
+// Range tests that pass wherever the pointer can be, for a run from a known cell.
+struct StartCase {
+  const char* name;
+  const char* commands;
+  std::int32_t start;
+  const char* listing;
+};
+
+const StartCase START_CASES[] = {
+    {"tests that pass from the first cell go", ">>>>><<<.", 0, "Output 2\nHalt 2\n"},
+    {"near the last cell they stay", ">>>>><<<.", 29998, "Output 2 [0,5]\nHalt 2\n"},
+    {"a right scan keeps what is known below it", ">>>[>>]<.", 0, "Move 3\nScan 2\nOutput -1\nHalt -1\n"},
+    {"a loop that walks the tape keeps its test", "+[>+]", 0,
+     "Add 0 1\nLoopStart 0 ->4\nAdd 1 1\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
+    {"a loop that walks back keeps its test", ">>>>+[-<<]", 0,
+     "Add 4 1\nLoopStart 4 ->4\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
+};
+
+void PrintTo(const StartCase& test_case, std::ostream* out) { *out << test_case.name; }
+
+class StartTable : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartTable, LeavesOutTestsThatPass) {
+  EXPECT_EQ(listing(compile_commands(GetParam().commands, GetParam().start)), GetParam().listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartTable, ::testing::ValuesIn(START_CASES),
+                         [](const auto& param_info) { return testing::case_name(param_info.param.name); });
+
 TEST(Compile, FarMovesFoldIntoOneWideTest) {
   // Offsets beyond the spare bytes are tested before the stretch touches anything.
   const Program program = compile_commands(std::string(40000, '>') + "+");

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "common/limits.h"
 #include "test_names.h"
 
 #include "interp/string_io.h"
@@ -176,6 +177,18 @@ TEST_P(EngineTest, TapeKeepsItsStateBetweenRuns) {
   run(">+++", tape, io);
   run(".", tape, io);
   EXPECT_EQ(io.output(), "\x03");
+}
+
+TEST_P(EngineTest, TestsCountFromWhereTheRunStarts) {
+  // Moves that stay on the tape from cell 0 leave it from near either end.
+  StringIo io;
+  Tape near_the_end;
+  near_the_end.data_pointer = TAPE_LAST_CELL - 1;
+  EXPECT_EQ(run(">+>+.", near_the_end, io), RunEnding::TapeOverflow);
+  Tape near_the_start;
+  near_the_start.data_pointer = 1;
+  EXPECT_EQ(run("+[-<<]", near_the_start, io), RunEnding::TapeOverflow);
+  EXPECT_EQ(io.output(), "");
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+#include "interp/range_facts.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "common/limits.h"
+
+namespace plix {
+namespace {
+
+// The pointer indexes an operation can be reached with: an interval of the tape, since the
+// pointer is on the tape between operations.
+struct Span {
+  std::int64_t lowest = 1;
+  std::int64_t highest = 0;  // lowest > highest: not reached (yet)
+
+  bool empty() const { return lowest > highest; }
+};
+
+// A span that has grown this often is taken to grow on to the end of the tape, so that
+// loops that walk the tape settle after a few rounds instead of one per cell.
+constexpr int WIDENING_AFTER = 4;
+
+Span clipped(std::int64_t lowest, std::int64_t highest) {
+  return Span{std::max<std::int64_t>(lowest, 0), std::min<std::int64_t>(highest, TAPE_LAST_CELL)};
+}
+
+// Where the pointer is once the operation's test has passed.
+Span passing(const Span& span, const Operation& operation) {
+  return clipped(std::max(span.lowest, -std::int64_t{operation.low}),
+                 std::min(span.highest, TAPE_LAST_CELL - std::int64_t{operation.high}));
+}
+
+Span moved(const Span& span, std::int32_t offset) {
+  if (span.empty()) return span;
+  return clipped(span.lowest + offset, span.highest + offset);
+}
+
+bool is_tested(Opcode code) {
+  switch (code) {
+    case Opcode::Move:
+    case Opcode::Check:
+    case Opcode::Output:
+    case Opcode::Input:
+    case Opcode::LoopStart:
+    case Opcode::LoopEnd:
+    case Opcode::StaticLoop:
+    case Opcode::MultiplyChecked:
+    case Opcode::Unbalanced:
+    case Opcode::Halt: return true;
+    default: return false;
+  }
+}
+
+class Analysis {
+ public:
+  explicit Analysis(const Program& program) : program_(program), spans_(program.size()), growth_(program.size(), 0) {}
+
+  // The span of every operation, worked out to a fixed point from the start.
+  std::vector<Span> run(std::int32_t start) {
+    reach(0, Span{start, start});
+    while (!pending_.empty()) {
+      const std::size_t index = pending_.back();
+      pending_.pop_back();
+      follow(index);
+    }
+    return std::move(spans_);
+  }
+
+ private:
+  void follow(std::size_t index) {
+    const Operation& operation = program_[index];
+    const Span span = spans_[index];
+    const std::size_t next = index + 1;
+    switch (operation.code) {
+      case Opcode::Add:
+      case Opcode::Set:
+      case Opcode::MultiplyAdd: reach(next, span); break;
+      case Opcode::Multiply:
+      case Opcode::MultiplyChecked:
+      case Opcode::JumpIfAbove:
+        reach(next, span);
+        reach(operation.target, span);
+        break;
+      case Opcode::Move: reach(next, moved(passing(span, operation), operation.offset)); break;
+      case Opcode::Check:
+      case Opcode::Output:
+      case Opcode::Input: reach(next, passing(span, operation)); break;
+      case Opcode::LoopStart:
+      case Opcode::LoopEnd: {
+        const Span after = moved(passing(span, operation), operation.offset);
+        reach(next, after);
+        reach(operation.target, after);
+        break;
+      }
+      case Opcode::StaticLoop:
+        reach(operation.target, span);
+        reach(next, passing(span, operation));
+        reach(operation.alternative, span);
+        break;
+      case Opcode::Jump: reach(operation.target, span); break;
+      case Opcode::Scan:
+        reach(next, operation.offset > 0 ? Span{span.lowest, TAPE_LAST_CELL} : Span{0, span.highest});
+        break;
+      case Opcode::Unbalanced:
+      case Opcode::Halt: break;
+    }
+  }
+
+  // Adds `span` to what operation `index` can be reached with.
+  void reach(std::size_t index, const Span& span) {
+    if (span.empty() || index >= spans_.size()) return;
+    Span& known = spans_[index];
+    if (known.empty()) {
+      known = span;
+      pending_.push_back(index);
+      return;
+    }
+    if (span.lowest >= known.lowest && span.highest <= known.highest) return;
+    const bool widen = ++growth_[index] > WIDENING_AFTER;
+    if (span.lowest < known.lowest) known.lowest = widen ? 0 : span.lowest;
+    if (span.highest > known.highest) known.highest = widen ? TAPE_LAST_CELL : span.highest;
+    pending_.push_back(index);
+  }
+
+  const Program& program_;
+  std::vector<Span> spans_;
+  std::vector<int> growth_;
+  std::vector<std::size_t> pending_;
+};
+
+}  // namespace
+
+void drop_passing_tests(Program& program, std::int32_t start) {
+  if (start < 0 || start > TAPE_LAST_CELL) return;
+  const std::vector<Span> spans = Analysis(program).run(start);
+  for (std::size_t index = 0; index < program.size(); ++index) {
+    Operation& operation = program[index];
+    const Span& span = spans[index];
+    if (!is_tested(operation.code) || span.empty()) continue;
+    const bool low_passes = span.lowest + operation.low >= 0;
+    const bool high_passes = span.highest + operation.high <= TAPE_LAST_CELL;
+    if (operation.code == Opcode::MultiplyChecked) {
+      // A group's reach stays on it as its description; only the test goes.
+      if (low_passes && high_passes) operation.code = Opcode::Multiply;
+      continue;
+    }
+    if (low_passes) operation.low = 0;
+    if (high_passes) operation.high = 0;
+  }
+}
+
+}  // namespace plix
