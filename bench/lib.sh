@@ -15,6 +15,8 @@ PLIX_DRAW="${PLIX_DRAW:-$BUILD_DIR/plix-draw}"
 
 RUNS="${RUNS:-10}"
 WARMUP="${WARMUP:-2}"
+# The heavy programs' runs are split into rounds that take turns (see time_programs.sh).
+ROUNDS="${ROUNDS:-5}"
 # beef is a hundred times and more slower than the yardstick: one run each, cut off here.
 BEEF_TIMEOUT="${BEEF_TIMEOUT:-400}"
 # BEEF=0 leaves the beef column out (quick reruns while working on the engine); BEEF=keep
@@ -47,9 +49,39 @@ portable_runner() {
   find "$BUILD_DIR" -maxdepth 3 -type f -name plix_bench_runner -perm -u+x 2>/dev/null | head -n 1
 }
 
-# Median in seconds of the named command in a hyperfine CSV export.
+# Median in seconds of the named command in a hyperfine CSV export, or in a file that
+# combine_rounds wrote (found by its "median" column).
 csv_median() {
-  awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4; found = 1 } END { exit !found }' "$1"
+  awk -F, -v name="$2" '
+    NR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i; next }
+    $1 == name { print $column; found = 1 }
+    END { exit !found }' "$1"
+}
+
+runs_per_round() {
+  local runs=$((RUNS / ROUNDS))
+  echo $((runs < 1 ? 1 : runs))
+}
+
+# Writes results/NAME.csv: "command,median,rounds", each contender's median of the
+# medians of its rounds (results/NAME.roundK.csv).
+combine_rounds() {
+  local name="$1"
+  awk -F, '
+    FNR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i; next }
+    { if (!($1 in count)) order[++commands] = $1; value[$1, ++count[$1]] = $column }
+    END {
+      print "command,median,rounds"
+      for (c = 1; c <= commands; c++) {
+        name = order[c]; n = count[name]
+        for (i = 1; i <= n; i++) sorted[i] = value[name, i]
+        for (i = 2; i <= n; i++) for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
+          swap = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = swap
+        }
+        median = n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
+        printf "%s,%.9f,%d\n", name, median, n
+      }
+    }' "$RESULTS_DIR/$name".round*.csv > "$RESULTS_DIR/$name.csv"
 }
 
 # Fails unless the file holds exactly the expected bytes.

@@ -42,7 +42,7 @@ Written by \`make bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit.
 
 - Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)
 - Compiler: $(gcc --version | head -n 1); plix built with the \`release\` preset
-- Timing: hyperfine $(hyperfine --version | awk '{ print $2 }'), whole process, median of $RUNS runs after $WARMUP warm-up run$([ "$WARMUP" = 1 ] || echo s)
+- Timing: hyperfine $(hyperfine --version | awk '{ print $2 }'), whole process. Heavy programs: $ROUNDS rounds in which the contenders take turns, $(runs_per_round) run$([ "$(runs_per_round)" = 1 ] || echo s) each after $WARMUP warm-up run$([ "$WARMUP" = 1 ] || echo s), and the median of the round medians; the rest: median of $RUNS runs after $WARMUP warm-up run$([ "$WARMUP" = 1 ] || echo s)
 - Load average when the run began (1, 5, 15 minutes): $(cat "$RESULTS_DIR/load_before" 2>/dev/null || echo "not recorded")
 
 TEXT

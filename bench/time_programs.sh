@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times the contenders of every heavy program side by side with hyperfine, whole process;
-# exports results/NAME.json and results/NAME.csv.
+# Times the contenders of every heavy program side by side with hyperfine, whole process,
+# in ROUNDS rounds; exports results/NAME.roundK.json and .csv for every round, and
+# results/NAME.csv with each contender's median over the rounds.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -21,7 +22,14 @@ while read -r name input <&3; do
   for contender in $(contenders); do
     commands+=(--command-name "$contender" "$(contender_command "$contender" "$name")$redirect")
   done
-  hyperfine --style basic "${options[@]}" --warmup "$WARMUP" --runs "$RUNS" \
-    --export-json "$RESULTS_DIR/$name.json" --export-csv "$RESULTS_DIR/$name.csv" \
-    "${commands[@]}" >&2
+  # The machine's speed drifts over seconds, and hyperfine times one command after the
+  # other: in rounds that take turns, each contender meets the same drift, and the median
+  # of its round medians is what the report compares.
+  rm -f "$RESULTS_DIR/$name".round*.csv "$RESULTS_DIR/$name".round*.json "$RESULTS_DIR/$name.json"
+  for round in $(seq 1 "$ROUNDS"); do
+    hyperfine --style basic "${options[@]}" --warmup "$WARMUP" --runs "$(runs_per_round)" \
+      --export-json "$RESULTS_DIR/$name.round$round.json" --export-csv "$RESULTS_DIR/$name.round$round.csv" \
+      "${commands[@]}" >&2
+  done
+  combine_rounds "$name"
 done 3< <(heavy_programs)
