@@ -101,6 +101,8 @@ class Generator {
         starts_(program.size()),
         jump_targets_(program.size(), false) {
     for (const Operation& operation : program) {
+      // A multiply group that sets no cells but its own runs straight through.
+      if (operation.code == Opcode::Multiply && !settles_cells(operation)) continue;
       if (operation.target < program.size()) jump_targets_[operation.target] = true;
       if (operation.alternative < program.size()) jump_targets_[operation.alternative] = true;
     }
