@@ -242,13 +242,14 @@ class Compiler {
   // path for values above the number of levels reaches. Both paths join after INNER on a
   // cell at 0: the chain's cell, or wherever INNER stopped.
   OpenChain begin_chain(Stretch& stretch, const DecrementChain& chain, std::uint32_t open, Mode mode) {
-    emit_move(stretch, mode);
+    const StretchEnd before = take_position(stretch, mode);
     const auto levels = static_cast<std::uint8_t>(std::min<std::uint32_t>(chain.levels, 255));
     const std::uint32_t above = index_of(program_);
     Operation split;
     split.code = Opcode::JumpIfAbove;
+    split.offset = before.position;
     split.value = levels;
-    program_.push_back(split);
+    program_.push_back(tested(split, before));
 
     // A value v up to the number of levels runs v levels and stops: a multiply loop.
     LoopIdiom idiom;

@@ -287,7 +287,9 @@ class Generator {
         break;
       case Opcode::Jump: jump_to(operation.target); break;
       case Opcode::JumpIfAbove:
-        code_.compare_cell(operation.offset, operation.value);
+        exit_unless_on_tape(operation.low, operation.high);
+        if (operation.offset != 0) move_pointer(operation.offset);
+        code_.compare_cell(0, operation.value);
         jump_to_if(Condition::Above, operation.target);
         break;
       case Opcode::Multiply:

@@ -28,7 +28,8 @@ bool is_multiply(Opcode code) { return code == Opcode::Multiply || code == Opcod
 // The operations that may end a fused step, and the kind of step they make after a prefix.
 bool is_fusable_ending(Opcode code) {
   return code == Opcode::Move || code == Opcode::Check || code == Opcode::LoopStart ||
-         code == Opcode::LoopEnd || code == Opcode::Output;
+         code == Opcode::LoopEnd || code == Opcode::Output || code == Opcode::JumpIfAbove ||
+         code == Opcode::Jump;
 }
 
 enum class Prefix { None, Change1, Change2, Multiply1, Multiply2, ChangeMultiply, Scan };
@@ -52,6 +53,13 @@ static_assert(static_cast<int>(StepKind::Change1_Output) - static_cast<int>(Step
 static_assert(static_cast<int>(StepKind::Scan_LoopStart) - static_cast<int>(StepKind::Scan_Next) == 3);
 static_assert(static_cast<int>(StepKind::Multiply2_LoopSelf) - static_cast<int>(StepKind::Multiply2_Next) == 6);
 
+// Where the Jump and MovingLoop endings sit among the fused kinds of a prefix.
+constexpr int JUMP_POSITION = 13;
+constexpr int MOVING_LOOP_POSITION = 10;
+static_assert(static_cast<int>(StepKind::Change2_Jump) - static_cast<int>(StepKind::Change2_Next) == JUMP_POSITION);
+static_assert(static_cast<int>(StepKind::Scan_MovingLoop) - static_cast<int>(StepKind::Scan_Next) ==
+              MOVING_LOOP_POSITION);
+
 StepKind fused_kind(Prefix prefix, Opcode code) {
   int position = 0;
   switch (code) {
@@ -60,6 +68,8 @@ StepKind fused_kind(Prefix prefix, Opcode code) {
     case Opcode::LoopStart: position = 3; break;
     case Opcode::LoopEnd: position = 4; break;
     case Opcode::Output: position = 5; break;
+    case Opcode::JumpIfAbove: position = 12; break;
+    case Opcode::Jump: position = JUMP_POSITION; break;
     default: throw std::logic_error("no fused step for this ending");
   }
   return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + position);
@@ -130,7 +140,7 @@ bool passes_on_zero(const PortableStep& step) {
 // The end of a pass of a loop that moves on, and one whose pass is its own step.
 StepKind moving_kind(Prefix prefix, bool self) {
   if (prefix == Prefix::None) return self ? StepKind::None_MovingSelf : StepKind::None_MovingLoop;
-  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + (self ? 11 : 10));
+  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + MOVING_LOOP_POSITION + (self ? 1 : 0));
 }
 static_assert(static_cast<int>(StepKind::Scan_MovingSelf) - static_cast<int>(StepKind::Scan_Next) == 11);
 
@@ -448,7 +458,7 @@ class Lowering {
           ending->code == Opcode::JumpIfAbove) {
         target = ending->target;
       }
-      if (ending->code == Opcode::JumpIfAbove) step.final_value = ending->value;
+      if (ending->code == Opcode::JumpIfAbove) step.compared_with = ending->value;
     }
     // Operations folded into this step are reached only through its start.
     for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;

@@ -22,7 +22,8 @@ namespace plix {
 #define PLIX_FUSED_STEPS(X, prefix)                                                    \
   X(prefix, Next) X(prefix, Move) X(prefix, Check) X(prefix, LoopStart) X(prefix, LoopEnd) \
   X(prefix, Output) X(prefix, LoopSelf) X(prefix, LoopStartInline) X(prefix, LoopEndInline)   \
-  X(prefix, LoopSelfInline) X(prefix, MovingLoop) X(prefix, MovingSelf)
+  X(prefix, LoopSelfInline) X(prefix, MovingLoop) X(prefix, MovingSelf) X(prefix, JumpIfAbove) \
+  X(prefix, Jump)
 
 /// Every kind of step as (prefix, ending). "None" steps are one operation of the program,
 /// but StaticLoop takes the tested move before it along; MultiplyBegin and MultiplyTerms
@@ -65,9 +66,9 @@ struct PortableStep {
                                           // Scan: [0] is the pointer move before the scan
   std::uint8_t change_value[2] = {0, 0};  // Change: what is added or set; multiply: the factors
   std::uint8_t change_keep[2] = {0xFF, 0xFF};
-  std::uint8_t final_value = 0;           // multiply: what the factor's cell holds afterwards;
-                                          // JumpIfAbove: the value compared with
+  std::uint8_t final_value = 0;           // multiply: what the factor's cell holds afterwards
   StepKind kind = StepKind::None_Halt;
+  std::uint8_t compared_with = 0;         // JumpIfAbove: the value the cell is compared with
   RangeTest reach;                        // multiply: tested when the factor is not 0; Scan:
                                           // tested before its pointer move; StaticLoop: the
                                           // loop's reach, which picks the unchecked copy

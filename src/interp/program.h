@@ -29,7 +29,7 @@ enum class Opcode : std::uint8_t {
   StaticLoop,       // if cell(0) == 0 go to target; else if p + low and p + high are on the
                     // tape go on (the unchecked copy), else go to alternative (the checked one)
   Jump,             // go to target
-  JumpIfAbove,      // if cell(offset) > value go to target
+  JumpIfAbove,      // tested; p += offset; if cell(0) > value go to target
   Multiply,         // a multiply group: factor = cell(offset); if it is 0 go to target, the
                     // Set that ends the group; low and high are the reach of the loop body
   MultiplyChecked,  // as Multiply, then tested

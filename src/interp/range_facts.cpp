@@ -45,6 +45,7 @@ bool is_tested(Opcode code) {
     case Opcode::Input:
     case Opcode::LoopStart:
     case Opcode::LoopEnd:
+    case Opcode::JumpIfAbove:
     case Opcode::StaticLoop:
     case Opcode::MultiplyChecked:
     case Opcode::Unbalanced:
@@ -79,7 +80,6 @@ class Analysis {
       case Opcode::MultiplyAdd: reach(next, span); break;
       case Opcode::Multiply:
       case Opcode::MultiplyChecked:
-      case Opcode::JumpIfAbove:
         reach(next, span);
         reach(operation.target, span);
         break;
@@ -88,7 +88,8 @@ class Analysis {
       case Opcode::Output:
       case Opcode::Input: reach(next, passing(span, operation)); break;
       case Opcode::LoopStart:
-      case Opcode::LoopEnd: {
+      case Opcode::LoopEnd:
+      case Opcode::JumpIfAbove: {
         const Span after = moved(passing(span, operation), operation.offset);
         reach(next, after);
         reach(operation.target, after);
