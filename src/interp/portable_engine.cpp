@@ -121,9 +121,9 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   if (fails(cell - cells, step->reach)) JUMP(program_start + step->alternative) \
   NEXT
 #define ENDING_Jump JUMP(step->target)
-#define ENDING_JumpIfAbove                       \
-  OVERFLOW_UNLESS(range)                         \
-  cell += step->ending_offset;                   \
+#define ENDING_JumpIfAbove                            \
+  OVERFLOW_UNLESS(range)                              \
+  cell += step->ending_offset;                        \
   if (*cell > step->compared_with) JUMP(step->target) \
   NEXT
 #define ENDING_MultiplyBegin              \
