@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
 
 #include "interp/engine.h"
 #include "interp/literal_model.h"
@@ -40,13 +42,21 @@ TEST_P(Differential, EngineAgreesWithLiteralModel) {
     ++compared;
     Tape tape;
     testing::StringIo io(generated.input);
-    const RunEnding ending = run_commands_with(GetParam(), generated.commands, tape, io);
+    // Every other program whose start is set up runs in two parts on the same tape, so
+    // that the second is compiled for a run that starts away from cell 0.
+    const std::size_t split = index % 2 == 0 ? generated.start_length : 0;
+    RunEnding ending = run_commands_with(GetParam(), std::string_view(generated.commands).substr(0, split), tape, io);
+    if (ending == RunEnding::Finished) {
+      ending = run_commands_with(GetParam(), std::string_view(generated.commands).substr(split), tape, io);
+    }
+    const std::string parts = split > 0 ? ", run in two parts at " + std::to_string(split) : "";
     ASSERT_TRUE(ending == model.ending && io.output() == model.output)
-        << "seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+        << "seed " << seed << " case " << index << ": " << testing::printable_case(generated) << parts;
     // After an error the process ends, so only a normal end leaves a tape that matters.
     if (ending == RunEnding::Finished) {
       ASSERT_TRUE(tape.data_pointer == model.data_pointer && tape.cells == model.cells)
-          << "tape differs, seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+          << "tape differs, seed " << seed << " case " << index << ": " << testing::printable_case(generated)
+          << parts;
     }
   }
   std::printf("compared %llu of %llu generated programs (seed %llu)\n",

@@ -201,6 +201,7 @@ GeneratedCase ProgramGenerator::next() {
     for (int cell = below(8); cell >= 0; --cell) text += chance(85) ? "+>" : ">";
     append_move(text, -below(12));
   }
+  generated.start_length = text.size();
   if (chance(30)) {
     // Soup: any commands, brackets unbalanced as often as not.
     const int length = below(40);

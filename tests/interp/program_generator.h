@@ -12,6 +12,9 @@ namespace plix::testing {
 struct GeneratedCase {
   std::string commands;
   std::string input;
+  /// The leading moves and changes (no brackets, no input or output) that set up where
+  /// the rest runs; a test may run them first, on their own.
+  std::size_t start_length = 0;
 };
 
 class ProgramGenerator {
