@@ -98,11 +98,7 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   cell += step->ending_offset;            \
   if (*cell == 0) JUMP(step->target) \
   NEXT
-#define ENDING_LoopEnd                    \
-  OVERFLOW_UNLESS(range)                  \
-  cell += step->ending_offset;            \
-  if (*cell != 0) JUMP(step->target) \
-  NEXT
+#define ENDING_LoopEnd LOOP_END_IN_PLACE
 #define ENDING_Output                                  \
   OVERFLOW_UNLESS(range)                               \
   if (!io.write_byte(cell[step->ending_offset])) {     \

@@ -53,12 +53,7 @@ static_assert(static_cast<int>(StepKind::Change1_Output) - static_cast<int>(Step
 static_assert(static_cast<int>(StepKind::Scan_LoopStart) - static_cast<int>(StepKind::Scan_Next) == 3);
 static_assert(static_cast<int>(StepKind::Multiply2_LoopSelf) - static_cast<int>(StepKind::Multiply2_Next) == 6);
 
-// Where the Jump and MovingLoop endings sit among the fused kinds of a prefix.
-constexpr int JUMP_POSITION = 13;
-constexpr int MOVING_LOOP_POSITION = 10;
-static_assert(static_cast<int>(StepKind::Change2_Jump) - static_cast<int>(StepKind::Change2_Next) == JUMP_POSITION);
-static_assert(static_cast<int>(StepKind::Scan_MovingLoop) - static_cast<int>(StepKind::Scan_Next) ==
-              MOVING_LOOP_POSITION);
+static_assert(static_cast<int>(StepKind::Change2_Jump) - static_cast<int>(StepKind::Change2_Next) == 13);
 
 StepKind fused_kind(Prefix prefix, Opcode code) {
   int position = 0;
@@ -69,7 +64,7 @@ StepKind fused_kind(Prefix prefix, Opcode code) {
     case Opcode::LoopEnd: position = 4; break;
     case Opcode::Output: position = 5; break;
     case Opcode::JumpIfAbove: position = 12; break;
-    case Opcode::Jump: position = JUMP_POSITION; break;
+    case Opcode::Jump: position = 13; break;
     default: throw std::logic_error("no fused step for this ending");
   }
   return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + position);
@@ -140,7 +135,7 @@ bool passes_on_zero(const PortableStep& step) {
 // The end of a pass of a loop that moves on, and one whose pass is its own step.
 StepKind moving_kind(Prefix prefix, bool self) {
   if (prefix == Prefix::None) return self ? StepKind::None_MovingSelf : StepKind::None_MovingLoop;
-  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + MOVING_LOOP_POSITION + (self ? 1 : 0));
+  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + (self ? 11 : 10));
 }
 static_assert(static_cast<int>(StepKind::Scan_MovingSelf) - static_cast<int>(StepKind::Scan_Next) == 11);
 
