@@ -9,7 +9,8 @@
 namespace plix {
 
 /// Drops each side of a range test in `program` that passes wherever the pointer can be
-/// when the test runs, for a run that starts with the pointer at `start`.
+/// when the test runs, for a run that starts with the pointer at `start`; a Check left
+/// testing nothing goes altogether.
 void drop_passing_tests(Program& program, std::int32_t start);
 
 }  // namespace plix

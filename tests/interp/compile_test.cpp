@@ -138,6 +138,10 @@ const StartCase START_CASES[] = {
      "Add 0 1\nLoopStart 0 ->4\nAdd 1 1\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
     {"a loop that walks back keeps its test", ">>>>+[-<<]", 0,
      "Add 4 1\nLoopStart 4 ->4\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
+    {"a check left testing nothing goes, and what jumped to it lands after it",
+     "+++++[->+<[->+<[->+<[->>+<<]]]]", 0,
+     "Add 0 5\nJumpIfAbove 0 3 ->6\nMultiply 0 ->4 [0,1]\nMultiplyAdd 1 1\nSet 0 0\nJump ->11\n"
+     "Add 1 3\nAdd 0 253\nMultiply 0 ->10 [0,2]\nMultiplyAdd 2 1\nSet 0 0\nHalt 0\n"},
 };
 
 void PrintTo(const StartCase& test_case, std::ostream* out) { *out << test_case.name; }
