@@ -20,6 +20,14 @@ class CommandText {
   std::string_view view() const { return {data_, size_}; }
   std::size_t size() const { return size_; }
 
+  /// Appends the characters of `block`.
+  void append(std::string_view block) {
+    if (block.empty()) return;
+    if (block.size() > capacity_ - size_) grow(block.size());
+    std::memcpy(data_ + size_, block.data(), block.size());
+    size_ += block.size();
+  }
+
   /// Appends `count` copies of `command`.
   void append(char command, std::size_t count) {
     if (count == 0) return;

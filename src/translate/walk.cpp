@@ -1,8 +1,13 @@
 #include "translate/walk.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
-#include "common/step_code.h"
+#include "translate/neighbourhood.h"
 #include "translate/step.h"
 #include "translate/straight_run.h"
 
@@ -33,6 +38,126 @@ struct Stance {
   Direction direction = Direction::None;
 };
 
+/// How many times a step onto `character` emits its command: a digit its value, any other
+/// character once on a turn and not at all straight on (a straight run of plain characters
+/// stands for one command). Indexed by [straight][character].
+constexpr auto STEP_COUNTS = [] {
+  std::array<std::array<std::uint8_t, 256>, 2> counts{};
+  for (int character = 0; character < 256; ++character) {
+    const auto index = static_cast<std::size_t>(character);
+    const bool digit = is_digit(static_cast<unsigned char>(character));
+    counts[0][index] = static_cast<std::uint8_t>(digit ? character - '0' : 1);
+    counts[1][index] = static_cast<std::uint8_t>(digit ? character - '0' : 0);
+  }
+  return counts;
+}();
+
+/// The set of neighbours a walk may step to after a step in `previous`: all but the cell
+/// just left. Indexed by the direction code.
+constexpr auto ONWARD_NEIGHBOURS = [] {
+  std::array<unsigned, DIRECTION_COUNT + 1> onward{};
+  for (int code = 0; code <= DIRECTION_COUNT; ++code) {
+    onward[static_cast<std::size_t>(code)] = 0xFFu & ~direction_bit(direction_info(direction_from_code(code)).opposite);
+  }
+  return onward;
+}();
+
+/// Commands gathered on the stack and handed on to a CommandText in blocks. Stores into an
+/// array of the walk's own cannot touch the grid or the text's fields, so the walk keeps
+/// those in registers; and each step writes its run with one store of fixed size, with no
+/// branch on its count.
+class PendingCommands {
+ public:
+  explicit PendingCommands(CommandText& text) : text_(text) {}
+
+  /// Appends `count` (0 to 9) copies of `command`.
+  void append_short(char command, std::size_t count) {
+    std::memset(buffer_.data() + size_, command, RUN_ROOM);
+    size_ += count;
+    if (size_ > buffer_.size() - RUN_ROOM) hand_on();
+  }
+
+  /// Hands what was gathered on to the text, which then holds every command so far.
+  CommandText& hand_on() {
+    text_.append(std::string_view(buffer_.data(), size_));
+    size_ = 0;
+    return text_;
+  }
+
+ private:
+  /// The bytes one run's store writes: more than the longest run, nine.
+  static constexpr std::size_t RUN_ROOM = 16;
+
+  CommandText& text_;
+  std::array<char, 4096> buffer_;
+  std::size_t size_ = 0;
+};
+
+/// Moves `around` one step in `direction` and returns that direction.
+template <Direction direction>
+Direction step(Neighbourhood& around) {
+  around.move<direction>();
+  return direction;
+}
+
+/// Takes the step to the one neighbour in `chosen` (a single bit). A branch per direction,
+/// not a table: the steps of a drawn picture follow patterns that the processor learns,
+/// and once it has guessed the way on it reads the next cells before this step's are in.
+Direction take_step(unsigned chosen, Neighbourhood& around) {
+  switch (chosen) {
+    case direction_bit(Direction::Right): return step<Direction::Right>(around);
+    case direction_bit(Direction::Left): return step<Direction::Left>(around);
+    case direction_bit(Direction::DownRight): return step<Direction::DownRight>(around);
+    case direction_bit(Direction::DownLeft): return step<Direction::DownLeft>(around);
+    case direction_bit(Direction::Down): return step<Direction::Down>(around);
+    case direction_bit(Direction::Up): return step<Direction::Up>(around);
+    case direction_bit(Direction::UpRight): return step<Direction::UpRight>(around);
+    case direction_bit(Direction::UpLeft): return step<Direction::UpLeft>(around);
+    default: return Direction::None;
+  }
+}
+
+/// The walk of walk_path, its commands gathered in `pending`.
+WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
+  // The step rule of next_step, decided from the set of neighbours that are path cells:
+  // the cell straight ahead wins; otherwise, the cell just left aside, none ends the path,
+  // one is the way on and more are a fork.
+  Neighbourhood around(grid, {0, 0});
+  Direction previous = Direction::None;
+  bool went_straight = false;
+  std::optional<Stance> second_step;
+  // Counted up to 2 only: what matters is which step is the second.
+  for (int steps_taken = 0;; steps_taken = std::min(steps_taken + 1, 2)) {
+    const Neighbours neighbours = around.read();
+    const unsigned candidates =
+        neighbours.path_cells & ONWARD_NEIGHBOURS[static_cast<std::size_t>(direction_code(previous))];
+    const unsigned ahead = direction_bit(previous);
+    const unsigned chosen = (candidates & ahead) != 0 ? ahead : candidates;
+    if (chosen == 0) return {WalkEnding::PathEnd, around.position(), previous};
+    if ((chosen & (chosen - 1)) != 0) return {WalkEnding::LayoutError, around.position(), previous};
+
+    const Direction direction = take_step(chosen, around);
+    const bool straight = direction == previous;
+    pending.append_short(direction_info(direction).command, STEP_COUNTS[straight][neighbours.character(direction)]);
+    previous = direction;
+
+    if (second_step && second_step->direction == direction && second_step->position == around.position()) {
+      return {WalkEnding::EndlessPath, around.position(), previous};
+    }
+    if (straight && steps_taken == 1) second_step = Stance{around.position(), direction};
+
+    // The rest of a run is taken without a step decision each from its second straight
+    // step on: long runs cost little per cell, and the many single straight steps of a
+    // drawn picture take no detour. The run ends before a blank, so the next step turns.
+    if (straight && went_straight) {
+      around = Neighbourhood(grid, walk_straight_on(grid, direction, around.position(), pending.hand_on()));
+      went_straight = false;
+    } else {
+      went_straight = straight;
+    }
+  }
+}
+
 }  // namespace
 
 void repeat_command(char command, int count, CommandText& commands) {
@@ -40,36 +165,10 @@ void repeat_command(char command, int count, CommandText& commands) {
 }
 
 WalkResult walk_path(const SourceGrid& grid, CommandText& commands) {
-  WalkResult walk;
-  std::optional<Stance> second_step;
-  for (bool first_step = true;; first_step = false) {
-    // Each step decided here turns (or sets out): the straight ones are all taken below.
-    const StepCode code = next_step(grid, walk.previous, walk.position);
-    if (code == STEP_LAYOUT_ERROR) {
-      walk.ending = WalkEnding::LayoutError;
-      return walk;
-    }
-    if (code == STEP_END) {
-      walk.ending = WalkEnding::PathEnd;
-      return walk;
-    }
-    const Direction direction = direction_from_code(step_direction_code(code));
-    const DirectionInfo& info = direction_info(direction);
-    walk.position.row += info.row_change;
-    walk.position.column += info.column_change;
-    repeat_command(info.command, step_count(code), commands);
-    walk.previous = direction;
-    if (second_step && second_step->direction == direction && second_step->position == walk.position) {
-      walk.ending = WalkEnding::EndlessPath;
-      return walk;
-    }
-
-    const Position run_start = walk.position;
-    walk.position = walk_straight_on(grid, direction, walk.position, commands);
-    if (first_step && walk.position != run_start) {
-      second_step = Stance{{run_start.row + info.row_change, run_start.column + info.column_change}, direction};
-    }
-  }
+  PendingCommands pending(commands);
+  const WalkResult walk = walk_steps(grid, pending);
+  pending.hand_on();
+  return walk;
 }
 
 WalkResult walk_path(const SourceGrid& grid, std::string& commands) {
