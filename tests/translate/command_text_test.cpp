@@ -29,5 +29,19 @@ TEST(CommandText, KeepsEveryBlockAcrossGrowth) {
   EXPECT_TRUE(text.view() == expected);
 }
 
+// Blocks of text, the empty one and one past the first capacity among them, mixed with runs.
+TEST(CommandText, KeepsTextBlocksAmongRuns) {
+  CommandText text;
+  std::string expected;
+  const std::string blocks[] = {"+-<>", "", std::string(70000, '['), ".,", std::string(200000, ']')};
+  for (const std::string& block : blocks) {
+    text.append(block);
+    text.append('>', 3);
+    expected += block + ">>>";
+    ASSERT_EQ(text.size(), expected.size());
+  }
+  EXPECT_TRUE(text.view() == expected);
+}
+
 }  // namespace
 }  // namespace plix
