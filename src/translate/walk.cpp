@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/step_code.h"
 #include "translate/neighbourhood.h"
 #include "translate/step.h"
 #include "translate/straight_run.h"
@@ -52,14 +53,28 @@ constexpr auto STEP_COUNTS = [] {
   return counts;
 }();
 
-/// The set of neighbours a walk may step to after a step in `previous`: all but the cell
-/// just left. Indexed by the direction code.
-constexpr auto ONWARD_NEIGHBOURS = [] {
-  std::array<unsigned, DIRECTION_COUNT + 1> onward{};
-  for (int code = 0; code <= DIRECTION_COUNT; ++code) {
-    onward[static_cast<std::size_t>(code)] = 0xFFu & ~direction_bit(direction_info(direction_from_code(code)).opposite);
+/// The step rule of next_step as a table: by the code of the previous direction and the
+/// set of neighbours that are path cells, the direction code of the step, or the direction
+/// part of STEP_LAYOUT_ERROR or STEP_END. The cell straight ahead wins; otherwise, the cell
+/// just left aside, none ends the path, one is the way on and more are a fork.
+constexpr auto STEP_CHOICES = [] {
+  std::array<std::array<std::uint8_t, 1u << DIRECTION_COUNT>, DIRECTION_COUNT + 1> choices{};
+  for (int previous = 0; previous <= DIRECTION_COUNT; ++previous) {
+    const Direction came = direction_from_code(previous);
+    for (unsigned path_cells = 0; path_cells < choices[0].size(); ++path_cells) {
+      const unsigned candidates = path_cells & ~direction_bit(direction_info(came).opposite);
+      int choice = step_direction_code(STEP_LAYOUT_ERROR);
+      if ((candidates & direction_bit(came)) != 0) {
+        choice = previous;
+      } else if (candidates == 0) {
+        choice = step_direction_code(STEP_END);
+      } else if (std::has_single_bit(candidates)) {
+        choice = std::countr_zero(candidates) + 1;
+      }
+      choices[static_cast<std::size_t>(previous)][path_cells] = static_cast<std::uint8_t>(choice);
+    }
   }
-  return onward;
+  return choices;
 }();
 
 /// Commands gathered on the stack and handed on to a CommandText in blocks. Stores into an
@@ -100,28 +115,26 @@ Direction step(Neighbourhood& around) {
   return direction;
 }
 
-/// Takes the step to the one neighbour in `chosen` (a single bit). A branch per direction,
-/// not a table: the steps of a drawn picture follow patterns that the processor learns,
-/// and once it has guessed the way on it reads the next cells before this step's are in.
-Direction take_step(unsigned chosen, Neighbourhood& around) {
-  switch (chosen) {
-    case direction_bit(Direction::Right): return step<Direction::Right>(around);
-    case direction_bit(Direction::Left): return step<Direction::Left>(around);
-    case direction_bit(Direction::DownRight): return step<Direction::DownRight>(around);
-    case direction_bit(Direction::DownLeft): return step<Direction::DownLeft>(around);
-    case direction_bit(Direction::Down): return step<Direction::Down>(around);
-    case direction_bit(Direction::Up): return step<Direction::Up>(around);
-    case direction_bit(Direction::UpRight): return step<Direction::UpRight>(around);
-    case direction_bit(Direction::UpLeft): return step<Direction::UpLeft>(around);
+/// Takes the step of `choice` (from STEP_CHOICES) and returns its direction; None, and no
+/// step, for a fork or the end of the path. A branch per direction, not a table: the steps
+/// of a drawn picture follow patterns that the processor learns, and once it has guessed
+/// the way on it reads the next cells before this step's are in.
+Direction take_step(int choice, Neighbourhood& around) {
+  switch (direction_from_code(choice)) {
+    case Direction::Right: return step<Direction::Right>(around);
+    case Direction::Left: return step<Direction::Left>(around);
+    case Direction::DownRight: return step<Direction::DownRight>(around);
+    case Direction::DownLeft: return step<Direction::DownLeft>(around);
+    case Direction::Down: return step<Direction::Down>(around);
+    case Direction::Up: return step<Direction::Up>(around);
+    case Direction::UpRight: return step<Direction::UpRight>(around);
+    case Direction::UpLeft: return step<Direction::UpLeft>(around);
     default: return Direction::None;
   }
 }
 
 /// The walk of walk_path, its commands gathered in `pending`.
 WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
-  // The step rule of next_step, decided from the set of neighbours that are path cells:
-  // the cell straight ahead wins; otherwise, the cell just left aside, none ends the path,
-  // one is the way on and more are a fork.
   Neighbourhood around(grid, {0, 0});
   Direction previous = Direction::None;
   bool went_straight = false;
@@ -129,14 +142,12 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
   // Counted up to 2 only: what matters is which step is the second.
   for (int steps_taken = 0;; steps_taken = std::min(steps_taken + 1, 2)) {
     const Neighbours neighbours = around.read();
-    const unsigned candidates =
-        neighbours.path_cells & ONWARD_NEIGHBOURS[static_cast<std::size_t>(direction_code(previous))];
-    const unsigned ahead = direction_bit(previous);
-    const unsigned chosen = (candidates & ahead) != 0 ? ahead : candidates;
-    if (chosen == 0) return {WalkEnding::PathEnd, around.position(), previous};
-    if ((chosen & (chosen - 1)) != 0) return {WalkEnding::LayoutError, around.position(), previous};
-
-    const Direction direction = take_step(chosen, around);
+    const int choice = STEP_CHOICES[static_cast<std::size_t>(direction_code(previous))][neighbours.path_cells];
+    const Direction direction = take_step(choice, around);
+    if (direction == Direction::None) {
+      const bool fork = choice == step_direction_code(STEP_LAYOUT_ERROR);
+      return {fork ? WalkEnding::LayoutError : WalkEnding::PathEnd, around.position(), previous};
+    }
     const bool straight = direction == previous;
     pending.append_short(direction_info(direction).command, STEP_COUNTS[straight][neighbours.character(direction)]);
     previous = direction;
