@@ -23,6 +23,7 @@ struct Neighbours {
   std::uint64_t characters = 0;
   unsigned path_cells = 0;
 
+  /// The character of the neighbour in `direction` (not None).
   unsigned char character(Direction direction) const {
     return static_cast<unsigned char>(characters >> (8 * (direction_code(direction) - 1)));
   }

@@ -152,6 +152,8 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
     pending.append_short(direction_info(direction).command, STEP_COUNTS[straight][neighbours.character(direction)]);
     previous = direction;
 
+    // Looked for after every step: only a turn can come back to the pair, but telling the
+    // steps apart would cost as much as the comparison.
     if (second_step && second_step->direction == direction && second_step->position == around.position()) {
       return {WalkEnding::EndlessPath, around.position(), previous};
     }
