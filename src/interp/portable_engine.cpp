@@ -11,22 +11,14 @@
 namespace plix {
 namespace {
 
-constexpr std::int32_t SPARE_STEP = static_cast<std::int32_t>(SPARE_TAPE_BYTES);
-
 bool fails(std::ptrdiff_t index, const RangeTest& test) {
   return static_cast<std::uint64_t>(index + test.low) > test.limit;
 }
 
 // The cell where a scan from `cell` by `stride` stops, or nothing when it leaves the tape.
 std::uint8_t* scan(std::uint8_t* cells, std::uint8_t* cell, std::int32_t stride) {
-  if (stride == 1 || stride == -1 || stride > SPARE_STEP || stride < -SPARE_STEP) {
-    const std::int64_t found = scan_for_zero(cells, cell - cells, stride);
-    return found < 0 ? nullptr : cells + found;
-  }
-  // The spare bytes are zero while the run goes on (only a stretch about to fail writes
-  // there), so the first cell past either end stops the scan.
-  while (*cell != 0) cell += stride;
-  return cell < cells || cell > cells + TAPE_LAST_CELL ? nullptr : cell;
+  const std::int64_t found = scan_for_zero(cells, cell - cells, stride);
+  return found < 0 ? nullptr : cells + found;
 }
 
 }  // namespace
@@ -77,6 +69,14 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     MULTIPLY_TERM(1, by)                             \
   }                                                  \
   cell[step->prefix_cell] = step->final_value;
+// A plain loop, which most scans leave after a few passes. The spare bytes are zero while
+// the run goes on (only a stretch about to fail writes there), so the first cell past
+// either end stops it.
+#define PREFIX_StrideScan                                               \
+  OVERFLOW_UNLESS(reach)                                                \
+  cell += step->change_offset[0];                                       \
+  while (*cell != 0) cell += step->prefix_cell;                         \
+  if (cell < cells || cell > cells + TAPE_LAST_CELL) goto overflow;
 #define PREFIX_Scan                                                                    \
   OVERFLOW_UNLESS(reach)                                                               \
   if (std::uint8_t* const found = scan(cells, cell + step->change_offset[0], step->prefix_cell)) { \

@@ -32,7 +32,7 @@ bool is_fusable_ending(Opcode code) {
          code == Opcode::Jump;
 }
 
-enum class Prefix { None, Change1, Change2, Multiply1, Multiply2, ChangeMultiply, Scan };
+enum class Prefix { None, Change1, Change2, Multiply1, Multiply2, ChangeMultiply, Scan, StrideScan };
 
 StepKind falling_through(Prefix prefix) {
   switch (prefix) {
@@ -42,6 +42,7 @@ StepKind falling_through(Prefix prefix) {
     case Prefix::Multiply2: return StepKind::Multiply2_Next;
     case Prefix::ChangeMultiply: return StepKind::ChangeMultiply_Next;
     case Prefix::Scan: return StepKind::Scan_Next;
+    case Prefix::StrideScan: return StepKind::StrideScan_Next;
     case Prefix::None: break;
   }
   throw std::logic_error("a step without a prefix needs an ending");
@@ -86,6 +87,7 @@ StepKind inlining_loop_end(StepKind kind) {
     PLIX_INLINED_SELF(Multiply2)
     PLIX_INLINED_SELF(ChangeMultiply)
     PLIX_INLINED_SELF(Scan)
+    PLIX_INLINED_SELF(StrideScan)
     default: return kind;
   }
 }
@@ -96,7 +98,8 @@ bool tests_nothing(const RangeTest& test) {
   return test.low == 0 && test.limit == static_cast<std::uint32_t>(TAPE_LAST_CELL);
 }
 
-#define PLIX_EACH_FUSED_PREFIX(X) X(Change1) X(Change2) X(Multiply1) X(Multiply2) X(ChangeMultiply) X(Scan)
+#define PLIX_EACH_FUSED_PREFIX(X) \
+  X(Change1) X(Change2) X(Multiply1) X(Multiply2) X(ChangeMultiply) X(Scan) X(StrideScan)
 #define PLIX_STARTS_LOOP(prefix) case StepKind::prefix##_LoopStart:
 #define PLIX_MOVES_ON(prefix) case StepKind::prefix##_MovingLoop: case StepKind::prefix##_MovingSelf:
 
@@ -138,6 +141,7 @@ StepKind moving_kind(Prefix prefix, bool self) {
   return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + (self ? 11 : 10));
 }
 static_assert(static_cast<int>(StepKind::Scan_MovingSelf) - static_cast<int>(StepKind::Scan_Next) == 11);
+static_assert(static_cast<int>(StepKind::StrideScan_Jump) - static_cast<int>(StepKind::StrideScan_Next) == 13);
 
 // A LoopEnd that goes back to the start of its own step.
 StepKind self_loop_kind(Prefix prefix) {
@@ -387,13 +391,16 @@ class Lowering {
       next = operation.target + 1;
     } else if (operation.code == Opcode::Scan ||
                (operation.code == Opcode::Move && continues(next) && program_[next].code == Opcode::Scan)) {
-      prefix = Prefix::Scan;
       if (operation.code == Opcode::Move) {
         step.reach = range_test(operation.low, operation.high);
         step.change_offset[0] = operation.offset;
         ++next;
       }
-      step.prefix_cell = program_[next - 1].offset;
+      const std::int32_t stride = program_[next - 1].offset;
+      step.prefix_cell = stride;
+      const bool by_strides = stride != 1 && stride != -1 && stride >= -static_cast<std::int32_t>(SPARE_TAPE_BYTES) &&
+                              stride <= static_cast<std::int32_t>(SPARE_TAPE_BYTES);
+      prefix = by_strides ? Prefix::StrideScan : Prefix::Scan;
     } else if (operation.code == Opcode::MultiplyAdd) {
       // Only a multiply group's head reads its terms; on its own it does nothing.
       step_of_[index] = NO_STEP;

@@ -13,7 +13,8 @@ namespace plix {
 
 /// What a step does first: nothing, one or two cell changes, a multiply group of one or two
 /// additions with its closing setting, one change and then a group of one addition, or a
-/// scan after a tested pointer move. Then its
+/// scan after a tested pointer move (StrideScan: one stride a pass, for strides from 2 up to
+/// the spare bytes; Scan: any other). Then its
 /// ending; LoopSelf is a LoopEnd whose body is the step itself, run as a loop in place.
 /// The Inline endings run the plain LoopEnd step that they lead to (the target of
 /// LoopStart, the next step of the others) in their own handler. MovingLoop ends a pass of
@@ -33,6 +34,7 @@ namespace plix {
   X(None, LoopStartInline) X(None, LoopEndInline) X(None, MovingLoop) X(None, MovingSelf)   \
   PLIX_FUSED_STEPS(X, Change1) PLIX_FUSED_STEPS(X, Change2) PLIX_FUSED_STEPS(X, Multiply1)   \
   PLIX_FUSED_STEPS(X, Multiply2) PLIX_FUSED_STEPS(X, ChangeMultiply) PLIX_FUSED_STEPS(X, Scan) \
+  PLIX_FUSED_STEPS(X, StrideScan)                                                            \
   X(Change1, StaticLoop) X(Change2, StaticLoop)                                             \
   X(None, Input) X(None, StaticLoop) X(None, Jump) X(None, JumpIfAbove) X(None, MultiplyBegin) X(None, MultiplyTerms) \
   X(None, Unbalanced) X(None, Halt)

@@ -7,6 +7,7 @@
 #include "common/limits.h"
 #include "test_names.h"
 
+#include "interp/program.h"
 #include "interp/string_io.h"
 
 namespace plix {
@@ -26,6 +27,33 @@ const std::string TO_CELL_30000(30000, '>');
 const std::string TO_CELL_29990(29990, '>');
 // Cells 29990 to 30000 hold 1 and the pointer is back on 29990.
 const std::string ONES_AT_THE_RIGHT_END = TO_CELL_29990 + "+>+>+>+>+>+>+>+>+>+>+" + std::string(10, '<');
+
+// Cells `first`, `first` + `stride` and on up to the tape's end hold 1; the pointer ends on
+// the last of them, whose index goes to `last`.
+std::string ones_every(std::size_t stride, std::size_t first, std::size_t& last) {
+  std::string commands = std::string(first, '>') + "+";
+  for (last = first; last + stride <= TAPE_LAST_CELL; last += stride) commands += std::string(stride, '>') + "+";
+  return commands;
+}
+
+// Scans whose stride is as wide as the spare bytes around the tape, and one cell wider,
+// which the engines take another way: off either end from a one on the end cell, so that
+// the wider one passes the spare bytes, and stopped by a zero far out.
+std::string scan_off_the_right_end(std::size_t stride) {
+  std::size_t last = 0;
+  const std::size_t first = TAPE_LAST_CELL % stride;
+  const std::string ones = ones_every(stride, first, last);
+  return ones + std::string(last - first, '<') + ".[" + std::string(stride, '>') + "]";
+}
+std::string scan_off_the_left_end(std::size_t stride) {
+  std::size_t last = 0;
+  return ones_every(stride, 0, last) + ".[" + std::string(stride, '<') + "]";
+}
+std::string scan_to_a_far_zero(std::size_t stride) {
+  std::size_t last = 0;
+  const std::string ones = ones_every(stride, 0, last);
+  return ones + "-" + std::string(last, '<') + "[" + std::string(stride, '>') + "]+.";
+}
 
 // Reads v into cell 0; cell 1 gets min(v, 3) and cell 2 the rest; writes cells 1 and 2.
 const std::string DIGIT_CHAIN = ",[->+<[->+<[->+<[->>+<<]]]]>.>.";
@@ -60,6 +88,18 @@ const RunCase RUN_CASES[] = {
      std::string(1, '\0'), RunEnding::Finished},
     {"scan runs off the left end", "+>+>+>+.[<<].", "", "\x01", RunEnding::TapeOverflow},
     {"scan stops on a zero cell 0", ">>>>>>>>>+[<<<<<<<<<].", "", std::string(1, '\0'), RunEnding::Finished},
+    {"scan as wide as the spare bytes runs off the right end", scan_off_the_right_end(SPARE_TAPE_BYTES), "",
+     "\x01", RunEnding::TapeOverflow},
+    {"scan one wider runs off the right end", scan_off_the_right_end(SPARE_TAPE_BYTES + 1), "", "\x01",
+     RunEnding::TapeOverflow},
+    {"scan as wide as the spare bytes runs off the left end", scan_off_the_left_end(SPARE_TAPE_BYTES), "",
+     "\x01", RunEnding::TapeOverflow},
+    {"scan one wider runs off the left end", scan_off_the_left_end(SPARE_TAPE_BYTES + 1), "", "\x01",
+     RunEnding::TapeOverflow},
+    {"scan as wide as the spare bytes stops on a far zero", scan_to_a_far_zero(SPARE_TAPE_BYTES), "",
+     "\x01", RunEnding::Finished},
+    {"scan one wider stops on a far zero", scan_to_a_far_zero(SPARE_TAPE_BYTES + 1), "", "\x01",
+     RunEnding::Finished},
     {"multiply by an odd step", "+++++[--->+<]>.", "", "W", RunEnding::Finished},
     {"multiply loop with a clear inside", ">+++<++[->[-]++<]>.", "", "\x02", RunEnding::Finished},
     {"even step on an even cell ends", "++++[-->+<]>.", "", "\x02", RunEnding::Finished},
