@@ -7,11 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
-#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "interp/engine.h"
 #include "interp/literal_model.h"
 #include "interp/string_io.h"
+#include "translate/plain_walk.h"
 #include "translate/report.h"
 #include "translate/step.h"
 #include "translate/walk.h"
@@ -113,56 +113,25 @@ plix::StepCode literal_next_step(const SourceGrid& grid, plix::Direction previou
   return 10 * recorded + (straight_ahead ? 0 : 1);
 }
 
-/// The walk step by step, with every pair it stood on in a set, stopped after `step_limit`
-/// steps.
-struct PlainWalk {
-  bool ended = false;
-  WalkResult result;
-  std::string commands;
-};
-
-PlainWalk walk_plainly(const SourceGrid& grid, std::uint64_t step_limit) {
-  PlainWalk walk;
-  std::set<std::tuple<std::int64_t, std::int64_t, int>> stood_on;
-  for (std::uint64_t step = 0; step < step_limit; ++step) {
-    const plix::StepCode code = plix::next_step(grid, walk.result.previous, walk.result.position);
-    PLIX_FUZZ_CHECK(code == literal_next_step(grid, walk.result.previous, walk.result.position));
-    if (code == plix::STEP_LAYOUT_ERROR || code == plix::STEP_END) {
-      walk.ended = true;
-      walk.result.ending = code == plix::STEP_END ? WalkEnding::PathEnd : WalkEnding::LayoutError;
-      return walk;
-    }
-    const plix::Direction direction = plix::direction_from_code(plix::step_direction_code(code));
-    const plix::DirectionInfo& info = plix::direction_info(direction);
-    walk.result.position.row += info.row_change;
-    walk.result.position.column += info.column_change;
-    PLIX_FUZZ_CHECK(grid.at(walk.result.position) != plix::BLANK_CELL);
-    walk.commands.append(static_cast<std::size_t>(plix::step_count(code)), info.command);
-    walk.result.previous = direction;
-    if (!stood_on.emplace(walk.result.position.row, walk.result.position.column, plix::direction_code(direction))
-             .second) {
-      walk.ended = true;
-      walk.result.ending = WalkEnding::EndlessPath;
-      return walk;
-    }
-  }
-  return walk;
-}
-
 void check_walk(const SourceGrid& grid, const WalkResult& walk, const std::string& commands) {
   PLIX_FUZZ_CHECK(commands.find_first_not_of("+-<>[].,") == std::string::npos);
   const std::string report = plix::layout_error_report(walk);
   PLIX_FUZZ_CHECK(report.empty() == (walk.ending == WalkEnding::PathEnd));
 
-  // Each (cell, previous direction) pair can be stood on once before a walk must repeat
-  // itself, so a walk ends within this many steps.
-  const std::uint64_t step_limit = 8 * static_cast<std::uint64_t>(grid.cell_index_limit()) + 1;
-  const PlainWalk plain = walk_plainly(grid, step_limit);
-  PLIX_FUZZ_CHECK(plain.ended);
-  PLIX_FUZZ_CHECK(plain.result.ending == walk.ending);
-  PLIX_FUZZ_CHECK(plain.result.position == walk.position);
-  PLIX_FUZZ_CHECK(plain.result.previous == walk.previous);
-  PLIX_FUZZ_CHECK(plain.commands == commands);
+  std::string plain_commands;
+  const std::optional<WalkResult> plain = plix::testing::walk_plainly(
+      grid, plain_commands, [&grid](plix::Direction previous, Position position, plix::StepCode code) {
+        PLIX_FUZZ_CHECK(code == literal_next_step(grid, previous, position));
+        if (code == plix::STEP_LAYOUT_ERROR || code == plix::STEP_END) return;
+        const plix::DirectionInfo& info = plix::direction_info(plix::direction_from_code(plix::step_direction_code(code)));
+        PLIX_FUZZ_CHECK(grid.at({position.row + info.row_change, position.column + info.column_change}) !=
+                        plix::BLANK_CELL);
+      });
+  PLIX_FUZZ_CHECK(plain.has_value());
+  PLIX_FUZZ_CHECK(plain->ending == walk.ending);
+  PLIX_FUZZ_CHECK(plain->position == walk.position);
+  PLIX_FUZZ_CHECK(plain->previous == walk.previous);
+  PLIX_FUZZ_CHECK(plain_commands == commands);
 }
 
 /// Run mode after a path that ended: the commands run on an empty standard input.

@@ -2,6 +2,7 @@
 // A walk written plainly on top of next_step, as a second opinion on walk_path.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -15,12 +16,17 @@ namespace plix::testing {
 
 /// Walks `grid` one next_step at a time, remembering every (cell, previous direction) pair
 /// stood on: an endless path ends at the first pair stood on twice. A walk can stand on
-/// each pair once before it repeats, so it ends within 8 steps per cell.
-inline WalkResult walk_plainly(const SourceGrid& grid, std::string& commands) {
+/// each pair once before it repeats, so it ends within 8 steps per stored cell; one that
+/// goes on longer (a faulty next_step can step off the stored lines) gives nothing.
+/// `each_step(previous, position, code)` sees every step decision before it is acted on.
+template <typename EachStep>
+std::optional<WalkResult> walk_plainly(const SourceGrid& grid, std::string& commands, EachStep each_step) {
   WalkResult walk;
   std::set<std::tuple<std::int64_t, std::int64_t, Direction>> stood_on;
-  for (;;) {
+  const std::uint64_t step_limit = 8 * static_cast<std::uint64_t>(grid.cell_index_limit()) + 1;
+  for (std::uint64_t step = 0; step < step_limit; ++step) {
     const StepCode code = next_step(grid, walk.previous, walk.position);
+    each_step(walk.previous, walk.position, code);
     if (code == STEP_LAYOUT_ERROR) {
       walk.ending = WalkEnding::LayoutError;
       return walk;
@@ -40,6 +46,11 @@ inline WalkResult walk_plainly(const SourceGrid& grid, std::string& commands) {
       return walk;
     }
   }
+  return std::nullopt;
+}
+
+inline std::optional<WalkResult> walk_plainly(const SourceGrid& grid, std::string& commands) {
+  return walk_plainly(grid, commands, [](Direction, Position, StepCode) {});
 }
 
 }  // namespace plix::testing

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,11 +158,12 @@ void expect_same_as_plain_walk(const std::string& text) {
   std::string commands;
   const WalkResult walked = walk_path(grid, commands);
   std::string plain_commands;
-  const WalkResult plain = testing::walk_plainly(grid, plain_commands);
+  const std::optional<WalkResult> plain = testing::walk_plainly(grid, plain_commands);
+  ASSERT_TRUE(plain.has_value());
   EXPECT_EQ(commands, plain_commands);
-  EXPECT_EQ(walked.ending, plain.ending);
-  EXPECT_EQ(walked.position, plain.position);
-  EXPECT_EQ(walked.previous, plain.previous);
+  EXPECT_EQ(walked.ending, plain->ending);
+  EXPECT_EQ(walked.position, plain->position);
+  EXPECT_EQ(walked.previous, plain->previous);
 }
 
 /// A path that turns at every cell between two lines, each step onto a 9: `steps` steps.
