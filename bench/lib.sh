@@ -22,6 +22,9 @@ BEEF_TIMEOUT="${BEEF_TIMEOUT:-400}"
 # BEEF=0 leaves the beef column out (quick reruns while working on the engine); BEEF=keep
 # reuses the beef figures of the last run that measured them.
 BEEF="${BEEF:-1}"
+# Programs with fewer output bytes than this lose nothing measurable to flushing, and their
+# flushing costs are not timed.
+FLUSH_MIN_BYTES="${FLUSH_MIN_BYTES:-1000}"
 
 fail() {
   echo "bench: $*" >&2
@@ -44,8 +47,8 @@ input_file() {
   if [ "$1" = "-" ]; then echo /dev/null; else echo "$CORPUS_DIR/$1"; fi
 }
 
-# The bench-only runner that runs a .b file on the portable engine, if this tree builds one.
-portable_runner() {
+# The bench-only runner that runs a .b file on one engine, if this tree builds one.
+bench_runner() {
   find "$BUILD_DIR" -maxdepth 3 -type f -name plix_bench_runner -perm -u+x 2>/dev/null | head -n 1
 }
 
@@ -95,7 +98,7 @@ expect_same() {
 contenders() {
   echo naive
   echo plix
-  if [ -n "$(portable_runner)" ]; then echo portable; fi
+  if [ -n "$(bench_runner)" ]; then echo portable; fi
 }
 
 # Prints the shell command that runs program NAME under CONTENDER (without its input).
@@ -104,7 +107,7 @@ contender_command() {
   case "$contender" in
     naive) printf '%q' "$WORK_DIR/naive/$name" ;;
     plix) printf '%q %q' "$PLIX" "$WORK_DIR/pictures/$name.plix" ;;
-    portable) printf '%q portable %q' "$(portable_runner)" "$CORPUS_DIR/$name.b" ;;
+    portable) printf '%q portable %q' "$(bench_runner)" "$CORPUS_DIR/$name.b" ;;
     *) fail "unknown contender $contender" ;;
   esac
 }

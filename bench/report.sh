@@ -64,7 +64,7 @@ beef_cells() {
 programs_section() {
   local with_portable=0 name input naive plix portable
   local programs=0 plix_within=0 portable_within=0
-  [ -n "$(portable_runner)" ] && with_portable=1
+  [ -n "$(bench_runner)" ] && with_portable=1
   echo "## Heavy programs"
   echo
   echo "Each program drawn with plix-draw and run as \`plix picture.plix\`; every output was"
@@ -109,6 +109,53 @@ programs_section() {
   else
     echo "beef was left out of this run (BEEF=0)."
   fi
+  echo
+}
+
+# One sentence per heavy program whose one-byte writes alone take longer than its target.
+flush_verdicts() {
+  local name bytes writes naive
+  while IFS=$'\t' read -r name bytes _ _ writes; do
+    naive="$(csv_median "$RESULTS_DIR/$name.csv" naive)"
+    within "$writes" "$naive" 0.70 && continue
+    echo "On $name, the $(group_digits "$bytes") one-byte writes alone take $(format_seconds "$writes"), more than"
+    echo "0.70x of naive C ($(format_seconds "$(awk -v n="$naive" 'BEGIN { print n * 0.7 }')")): no run that flushes every byte can meet that target."
+  done < <(tail -n +2 "$RESULTS_DIR/flush.tsv")
+}
+
+group_digits() {
+  awk -v n="$1" 'BEGIN {
+    text = sprintf("%d", n); result = ""
+    while (length(text) > 3) { result = "," substr(text, length(text) - 2) result; text = substr(text, 1, length(text) - 3) }
+    print text result
+  }'
+}
+
+flush_section() {
+  local name bytes flushed buffered writes
+  echo "## Cost of flushing every byte"
+  echo
+  if [ ! -s "$RESULTS_DIR/flush.tsv" ]; then
+    echo "Not measured: there is no bench runner with the native engine here."
+    echo
+    return
+  fi
+  echo "plix writes every output byte with a write of its own. The native engine alone"
+  echo "(\`plix_bench_runner native\`), once as plix runs it and once with its output collected"
+  echo "into one write at the end; \"the writes alone\" is a program that only makes as many"
+  echo "one-byte writes, the floor for any run that flushes every byte. Programs with fewer"
+  echo "than $(group_digits "$FLUSH_MIN_BYTES") output bytes are left out. Medians of $RUNS runs; output to \`/dev/null\`."
+  echo "On long runs the first two differ by less than the machine's noise; the writes alone"
+  echo "are the cost that no flushing run avoids."
+  echo
+  echo "| program | output bytes | flushed | one write | flushing costs | the writes alone |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  while IFS=$'\t' read -r name bytes flushed buffered writes; do
+    echo "| $name | $(group_digits "$bytes") | $(format_seconds "$flushed") | $(format_seconds "$buffered") |" \
+      "$(format_seconds "$(awk -v a="$flushed" -v b="$buffered" 'BEGIN { print a - b }')") | $(format_seconds "$writes") |"
+  done < <(tail -n +2 "$RESULTS_DIR/flush.tsv")
+  echo
+  flush_verdicts
   echo
 }
 
@@ -205,6 +252,21 @@ readme_benchmark_lines() {
   echo "All numbers, the translator pictures and start-up: [bench/RESULTS.md](bench/RESULTS.md)."
 }
 
+# The README's flushing block: the cost per program and where it rules the target out.
+readme_flush_lines() {
+  local name bytes flushed buffered writes
+  if [ ! -s "$RESULTS_DIR/flush.tsv" ]; then
+    echo "- not measured in the latest run (no bench runner with the native engine)."
+    return
+  fi
+  while IFS=$'\t' read -r name bytes flushed buffered writes; do
+    echo "- $name, $(group_digits "$bytes") bytes: the native engine takes $(format_seconds "$flushed") flushed against"
+    echo "  $(format_seconds "$buffered") with one write at the end; the writes alone take $(format_seconds "$writes")."
+  done < <(tail -n +2 "$RESULTS_DIR/flush.tsv")
+  echo
+  flush_verdicts
+}
+
 # Replaces the lines between <!-- NAME:start --> and <!-- NAME:end --> in FILE by stdin.
 replace_block() {
   local name="$1" file="$2" block
@@ -220,6 +282,7 @@ replace_block() {
 {
   machine_section
   programs_section
+  flush_section
   translate_section
   startup_section
 } > "$RESULTS_FILE.new"
@@ -231,5 +294,6 @@ README="${README:-$ROOT_DIR/README.md}"
 if [ -f "$README" ]; then
   readme_benchmark_lines | replace_block benchmarks "$README"
   limits_lines | replace_block limits "$README"
+  readme_flush_lines | replace_block flushing "$README"
   note "updated the measured blocks of $README"
 fi
