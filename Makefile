@@ -7,12 +7,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test test-sanitize test-switch fuzz run examples bench clean
+.PHONY: all build test test-sanitize test-switch fuzz run examples bench package test-package clean
 
 all: build
 
+# Configure and build chatter goes to standard error, so that `make -s run` prints
+# nothing but the program's output.
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake --preset $(PRESET)
+	cmake --preset $(PRESET) >&2
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -40,9 +42,11 @@ test-switch:
 fuzz:
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
-# DEBUG=1 passes a second argument, which makes plix print the command text.
-run: build
-	$(BUILD_DIR)/plix $(FILE) $(if $(DEBUG),--debug)
+# Builds plix alone and runs FILE. DEBUG=1 (any value but empty or 0) passes a second
+# argument, which makes plix print the command text instead.
+run: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plix >&2
+	$(BUILD_DIR)/plix $(FILE) $(if $(filter-out 0,$(strip $(DEBUG))),--debug)
 
 # Redraws examples/NAME.plix from every examples/NAME.b; the hand-drawn ones have no .b.
 examples: build
