@@ -11,10 +11,12 @@ FUZZ_SECONDS ?= 60
 
 all: build
 
-# Configure and build chatter goes to standard error, so that `make -s run` prints
-# nothing but the program's output.
+# Configure and build chatter goes to standard error, and nowhere under `make -s`, so that
+# `make -s run` prints nothing but the program's output (compiler errors still show).
+CHATTER = $(if $(findstring s,$(firstword -$(MAKEFLAGS))),>/dev/null,>&2)
+
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake --preset $(PRESET) >&2
+	cmake --preset $(PRESET) $(CHATTER)
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -45,7 +47,7 @@ fuzz:
 # Builds plix alone and runs FILE. DEBUG=1 (any value but empty or 0) passes a second
 # argument, which makes plix print the command text instead.
 run: $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target plix >&2
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plix $(CHATTER)
 	$(BUILD_DIR)/plix $(FILE) $(if $(filter-out 0,$(strip $(DEBUG))),--debug)
 
 # Redraws examples/NAME.plix from every examples/NAME.b; the hand-drawn ones have no .b.
