@@ -54,6 +54,15 @@ run: $(BUILD_DIR)/CMakeCache.txt
 examples: build
 	bash examples/draw-examples.sh $(BUILD_DIR)/plix-draw
 
+# The Debian package of plix and plix-draw, with both manual pages, the README and the
+# examples: build/package/plix_VERSION_ARCH.deb. test-package unpacks it and tries it.
+package: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plix plix-draw
+	cd $(BUILD_DIR) && cpack -G DEB
+
+test-package: package
+	bash tests/package/test_package.sh $(BUILD_DIR)
+
 # Release build, corpus pictures, yardsticks and timings; writes bench/RESULTS.md.
 bench:
 	bash bench/run.sh
