@@ -53,6 +53,9 @@ def read_count(plix, plix_draw, folder):
         print("skipped: strace is not installed")
         return SKIPPED
     failed = 0
+    # LeakSanitizer cannot run under ptrace; the sanitizer build is traced without it.
+    options = os.environ.get("ASAN_OPTIONS")
+    environment = dict(os.environ, ASAN_OPTIONS=(options + ":" if options else "") + "detect_leaks=0")
     # The same program reading 10 and 2,000 times past the end must ask the system once.
     for reads in (10, 2000):
         tens, ones = divmod(reads, 10)
@@ -61,7 +64,7 @@ def read_count(plix, plix_draw, folder):
         log = os.path.join(folder, f"strace{reads}.log")
         with open(os.devnull, "rb") as empty, open(os.path.join(folder, "out"), "wb") as out:
             subprocess.run(["strace", "-f", "-e", "trace=read", "-o", log, plix, program],
-                           stdin=empty, stdout=out, check=True)
+                           stdin=empty, stdout=out, env=environment, check=True)
         with open(log) as trace:
             standard_input_reads = sum(1 for line in trace if "read(0," in line)
         if standard_input_reads != 1:
