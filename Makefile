@@ -7,12 +7,16 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test test-sanitize test-switch fuzz run examples bench clean
+.PHONY: all build test test-sanitize test-switch fuzz run examples bench package test-package clean
 
 all: build
 
+# Configure and build chatter goes to standard error, and nowhere under `make -s`, so that
+# `make -s run` prints nothing but the program's output (compiler errors still show).
+CHATTER = $(if $(findstring s,$(firstword -$(MAKEFLAGS))),>/dev/null,>&2)
+
 $(BUILD_DIR)/CMakeCache.txt:
-	cmake --preset $(PRESET)
+	cmake --preset $(PRESET) $(CHATTER)
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -40,13 +44,24 @@ test-switch:
 fuzz:
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
-# DEBUG=1 passes a second argument, which makes plix print the command text.
-run: build
-	$(BUILD_DIR)/plix $(FILE) $(if $(DEBUG),--debug)
+# Builds plix alone and runs FILE. DEBUG=1 (any value but empty or 0) passes a second
+# argument, which makes plix print the command text instead.
+run: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plix $(CHATTER)
+	$(BUILD_DIR)/plix $(FILE) $(if $(filter-out 0,$(strip $(DEBUG))),--debug)
 
 # Redraws examples/NAME.plix from every examples/NAME.b; the hand-drawn ones have no .b.
 examples: build
 	bash examples/draw-examples.sh $(BUILD_DIR)/plix-draw
+
+# The Debian package of plix and plix-draw, with both manual pages, the README and the
+# examples: build/package/plix_VERSION_ARCH.deb. test-package unpacks it and tries it.
+package: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target plix plix-draw
+	cd $(BUILD_DIR) && cpack -G DEB
+
+test-package: package
+	bash tests/package/test_package.sh $(BUILD_DIR)
 
 # Release build, corpus pictures, yardsticks and timings; writes bench/RESULTS.md.
 bench:

@@ -24,12 +24,18 @@ class StandardIo final : public ProgramIo {
 
  private:
   // Reads whatever is available, so a program reading a terminal or a pipe gets each line
-  // as soon as it arrives. An error reads as the end of the input.
+  // as soon as it arrives. An error reads as the end of the input. The end is final, as
+  // for C's stdin: a terminal is not asked for another Ctrl-D by every later read, and
+  // reading on past the end costs no system call.
   bool refill() {
+    if (ended_) return false;
     for (;;) {
       const ssize_t got = ::read(STDIN_FILENO, buffer_.data(), buffer_.size());
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
+      if (got <= 0) {
+        ended_ = true;
+        return false;
+      }
       next_ = 0;
       end_ = static_cast<std::size_t>(got);
       return true;
@@ -39,6 +45,7 @@ class StandardIo final : public ProgramIo {
   std::array<unsigned char, 1 << 16> buffer_{};
   std::size_t next_ = 0;
   std::size_t end_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace

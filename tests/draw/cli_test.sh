@@ -4,6 +4,7 @@
 set -u
 draw=$1
 plix=$2
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -31,6 +32,12 @@ printf '++++++++[>++++++++<-]>+.+.+.\n' > abc.b
 
 expect 0 "" "$draw" --help
 grep -q '^Usage: plix-draw \[--width N\] \[FILE\]' out || { echo "FAIL: --help text"; failed=1; }
+for line in '--width N  columns of the picture, 10 to 1000000 ' '  --             end of the options' \
+    "  FILE           the brainfuck program; '-' or none" '      --version  '; do
+  grep -qF -- "$line" out || { echo "FAIL: --help lacks '$line'"; failed=1; }
+done
+expect 0 "" "$draw" --version
+[ "$(cat out)" = "plix-draw $version" ] || { echo "FAIL: --version printed '$(cat out)'"; failed=1; }
 
 expect 0 "" "$draw" abc.b
 [ "$("$plix" out)" = "ABC" ] || { echo "FAIL: picture of abc.b does not print ABC"; failed=1; }
@@ -45,7 +52,12 @@ cmp -s out from_file.plix || { echo "FAIL: '-' reads standard input"; failed=1; 
 
 expect 2 "plix-draw: unknown option '--colour'" "$draw" --colour abc.b
 expect 2 "Try 'plix-draw --help'" "$draw" --colour abc.b
-expect 2 "plix-draw: width too small for the lane layout" "$draw" --width 3 abc.b
+# The limits that --help names are the ones applied.
+expect 2 "plix-draw: width too small for the lane layout; the least is 10" "$draw" --width 9 abc.b
+expect 0 "" "$draw" --width 10 abc.b
+expect 2 "plix-draw: width too large; the most is 1000000" "$draw" --width=1000001 abc.b
+expect 0 "" "$draw" -w 1000000 abc.b
+cmp -s out from_file.plix || { echo "FAIL: a short program at the widest width"; failed=1; }
 expect 2 "plix-draw: width is not a whole number" "$draw" --width wide abc.b
 expect 2 "plix-draw: option '--width' needs a number" "$draw" abc.b --width
 expect 2 "plix-draw: only one input file may be given" "$draw" abc.b abc.b

@@ -17,6 +17,7 @@ struct OptionsCase {
   std::string input_path;
   bool help;
   std::string error_start;  // empty when the command line is right
+  bool version = false;
 };
 
 void PrintTo(const OptionsCase& options_case, std::ostream* out) {
@@ -38,6 +39,7 @@ TEST_P(Options, ParseAsExpected) {
   EXPECT_EQ(parsed.options.width, expected.width);
   EXPECT_EQ(parsed.options.input_path, expected.input_path);
   EXPECT_EQ(parsed.options.help, expected.help);
+  EXPECT_EQ(parsed.options.version, expected.version);
 }
 
 const std::string SMALL = std::to_string(minimum_width());
@@ -54,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"-w", SMALL}, minimum_width(), "", false, ""},
         OptionsCase{{"--help"}, 200, "", true, ""},
         OptionsCase{{"-h", "x.b"}, 200, "x.b", true, ""},
+        OptionsCase{{"--version"}, 200, "", false, "", true},
+        OptionsCase{{"--", "--version"}, 200, "--version", false, ""},
         OptionsCase{{"--", "--width"}, 200, "--width", false, ""},
         OptionsCase{{"--wide"}, 0, "", false, "unknown option '--wide'"},
         OptionsCase{{"-x"}, 0, "", false, "unknown option '-x'"},

@@ -55,8 +55,13 @@ int main(int argument_count, char** arguments) {
     std::cerr << messages::TRY_HELP << '\n';
     return EXIT_USAGE;
   }
-  if (parsed.options.help) {
-    std::cout << messages::USAGE << std::flush;
+  if (parsed.options.help || parsed.options.version) {
+    if (parsed.options.help) {
+      std::cout << usage_text();
+    } else {
+      std::cout << messages::PROGRAM << ' ' << PLIX_VERSION << '\n';
+    }
+    std::cout << std::flush;
     return std::cout ? 0 : 1;
   }
 

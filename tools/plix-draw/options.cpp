@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "messages.h"
 
@@ -36,6 +37,8 @@ ParsedOptions parse_options(std::span<const std::string_view> arguments) {
       options_ended = true;
     } else if (is_option && (argument == "--help" || argument == "-h")) {
       parsed.options.help = true;
+    } else if (is_option && argument == "--version") {
+      parsed.options.version = true;
     } else if (is_option && (argument == "--width" || argument == "-w")) {
       if (index + 1 == arguments.size()) {
         parsed.error = messages::MISSING_WIDTH;
@@ -58,6 +61,20 @@ ParsedOptions parse_options(std::span<const std::string_view> arguments) {
     }
   }
   return parsed;
+}
+
+std::string usage_text() {
+  const std::string limits[] = {std::to_string(minimum_width()), std::to_string(MAXIMUM_WIDTH)};
+  std::string text;
+  std::size_t next_limit = 0;
+  for (const char character : messages::USAGE) {
+    if (character == '@' && next_limit < std::size(limits)) {
+      text += limits[next_limit++];
+    } else {
+      text += character;
+    }
+  }
+  return text;
 }
 
 }  // namespace plix::draw

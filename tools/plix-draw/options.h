@@ -17,6 +17,7 @@ struct Options {
   /// Empty, or "-", for standard input.
   std::string input_path;
   bool help = false;
+  bool version = false;
 };
 
 /// Options, or the reason the command line is wrong (empty when it is right).
@@ -26,7 +27,10 @@ struct ParsedOptions {
 };
 
 /// Reads `arguments` (without the program name): --width N, --width=N, -w N, --help, -h,
-/// "--" to end the options, and at most one file name ("-" for standard input).
+/// --version, "--" to end the options, and at most one file name ("-" for standard input).
 ParsedOptions parse_options(std::span<const std::string_view> arguments);
+
+/// The --help text, with the width limits that parse_options applies.
+std::string usage_text();
 
 }  // namespace plix::draw
