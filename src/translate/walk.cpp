@@ -149,7 +149,8 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
       return {fork ? WalkEnding::LayoutError : WalkEnding::PathEnd, around.position(), previous};
     }
     const bool straight = direction == previous;
-    pending.append_short(direction_info(direction).command, STEP_COUNTS[straight][neighbours.character(direction)]);
+    pending.append_short(direction_info(direction).command,
+                         STEP_COUNTS[straight ? 1 : 0][neighbours.character(direction)]);
     previous = direction;
 
     // Looked for after every step: only a turn can come back to the pair, but telling the
