@@ -340,7 +340,7 @@ def benchmarks_block(programs, beef):
     table, within = programs_table(programs, beef)
     today = datetime.datetime.now(datetime.timezone.utc)
     return [f"Latest `make bench` ({today:%Y-%m-%d}, {cpu_name()}, {os.cpu_count()} cores, Linux {platform.release()}):", "",
-            *table, "", within, "",
+            *table, "", within, *([] if beef else ["beef was left out of this run (BEEF=0)."]), "",
             "Times are medians of whole runs, in brackets the fastest and slowest run; the ratios",
             "are of the medians, against the naive compiled form. All numbers, the translator",
             "pictures and start-up: [bench/RESULTS.md](bench/RESULTS.md)."]
