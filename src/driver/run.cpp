@@ -3,8 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/confinement.h"
 #include "common/messages.h"
 #include "common/output.h"
+#include "driver/confining_io.h"
 #include "driver/load.h"
 #include "driver/usage.h"
 #include "interp/engine.h"
@@ -59,9 +61,12 @@ int run_plix(int argument_count, const char* const* arguments) {
   CommandText commands;
   const WalkResult walk = walk_path(source.grid, commands);
   if (debug) {
+    // Everything is in memory now; what is left is writing it.
+    const std::string report = layout_error_report(walk);
+    confine_to_standard_streams(MemoryUse::ReleaseOnly);
     // Two writes rather than one joined string: the command text can be many times the
     // source's size, and a copy of it would double the peak memory.
-    if (print(commands.view())) print(layout_error_report(walk));
+    if (print(commands.view())) print(report);
     return 0;
   }
   if (walk.ending != WalkEnding::PathEnd) {
@@ -69,7 +74,8 @@ int run_plix(int argument_count, const char* const* arguments) {
     return 0;
   }
 
-  const RunEnding ending = run_commands(commands.view(), process_tape, standard_io());
+  ConfiningIo io(standard_io(), true);
+  const RunEnding ending = run_commands(commands.view(), process_tape, io);
   if (ending == RunEnding::OutputFailed) {
     report_output_failure();
     return 0;
