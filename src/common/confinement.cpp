@@ -1,7 +1,9 @@
 #include "common/confinement.h"
 
-// A filter written out by hand rather than through libseccomp: a dozen instructions, no
-// library to install or to ship, and every rule visible here.
+// A filter written out by hand rather than through libseccomp: a score of instructions, no
+// library to install or to ship, and every rule visible here. A forbidden call kills the
+// process (SIGSYS) rather than failing with an error: code that makes one has gone wrong,
+// and an error it might ignore would let it go on.
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -150,6 +152,8 @@ bool confine_to_standard_streams(MemoryUse memory) {
   return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+bool confinement_built_in() { return true; }
+
 }  // namespace plix
 
 #else
@@ -157,6 +161,8 @@ bool confine_to_standard_streams(MemoryUse memory) {
 namespace plix {
 
 bool confine_to_standard_streams(MemoryUse) { return false; }
+
+bool confinement_built_in() { return false; }
 
 }  // namespace plix
 
