@@ -149,6 +149,11 @@ bool confine_to_standard_streams(MemoryUse memory) {
   // Without no_new_privs an unprivileged process may not install a filter, and with it no
   // program started later could gain rights the filter would then not bind.
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  // Some kernels would also turn on their guard against speculative store bypass for a
+  // filtered process, slowing the program's own code; it guards secrets inside the process
+  // from code in it, and this process has none to keep from the code it runs. Kernels
+  // older than that flag take the filter without it.
+  if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_SPEC_ALLOW, &program) == 0) return true;
   return ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
