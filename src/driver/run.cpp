@@ -1,5 +1,7 @@
 #include "driver/run.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -26,7 +28,16 @@ bool print(std::string_view text) {
   return false;
 }
 
-bool print_line(std::string_view line) { return print(std::string(line) + '\n'); }
+/// Writes `line` and a line end in one write. Without allocating, as long as the line is one
+/// of the short messages: the run's ending is reported when the process is confined and
+/// could not map memory for it.
+bool print_line(std::string_view line) {
+  std::array<char, 128> buffer;
+  if (line.size() >= buffer.size()) return print(std::string(line) + '\n');
+  std::copy(line.begin(), line.end(), buffer.begin());
+  buffer[line.size()] = '\n';
+  return print(std::string_view(buffer.data(), line.size() + 1));
+}
 
 std::string_view run_ending_message(RunEnding ending) {
   switch (ending) {
