@@ -94,10 +94,11 @@ class FilterProgram {
  private:
   static constexpr std::size_t CAPACITY = 32;
 
+  // The rules are fixed, so running out of room is a mistake here that the tests meet.
   void add(sock_filter instruction, Target when_true, Target when_false) {
-    instructions_[size_] = instruction;
-    true_targets_[size_] = when_true;
-    false_targets_[size_] = when_false;
+    instructions_.at(size_) = instruction;
+    true_targets_.at(size_) = when_true;
+    false_targets_.at(size_) = when_false;
     ++size_;
   }
 
