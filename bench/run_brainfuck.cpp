@@ -1,10 +1,12 @@
 // Benchmark-only runner: runs a brainfuck file's commands straight through the interpreter
 // library on a chosen engine, without the picture, so that engines can be timed alone.
 //
-//   plix_bench_runner portable|native FILE.b [buffered]
+//   plix_bench_runner portable|native FILE.b [buffered|confined]
 //
 // Standard input is the program's input. "buffered" collects the output and writes it at
 // the end instead of one write per byte, to measure what flushing every byte costs.
+// "confined" confines the process before the first command as plix does, to measure what
+// the confinement costs; otherwise the run goes through the same streams unconfined.
 
 #include <fstream>
 #include <iostream>
@@ -14,6 +16,7 @@
 
 #include "common/messages.h"
 #include "common/output.h"
+#include "driver/confining_io.h"
 #include "interp/engine.h"
 
 namespace {
@@ -36,9 +39,10 @@ class BufferedIo final : public plix::ProgramIo {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool buffered = argc == 4 && std::string_view(argv[3]) == "buffered";
-  if (argc != 3 && !buffered) {
-    std::cerr << "usage: plix_bench_runner portable|native FILE.b [buffered]\n";
+  const std::string_view mode = argc == 4 ? argv[3] : "";
+  const bool buffered = mode == "buffered";
+  if (argc != 3 && !buffered && mode != "confined") {
+    std::cerr << "usage: plix_bench_runner portable|native FILE.b [buffered|confined]\n";
     return 2;
   }
   const std::string_view engine_name = argv[1];
@@ -52,13 +56,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string commands((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  file.close();  // a confined run could not close it later
   const plix::Engine engine = engine_name == "native" ? plix::Engine::Native : plix::Engine::Portable;
   if (engine == plix::Engine::Native && !plix::native_engine_available()) {
     std::cerr << "the native engine is not available here\n";
     return 2;
   }
   BufferedIo buffered_io;
-  plix::ProgramIo& io = buffered ? static_cast<plix::ProgramIo&>(buffered_io) : plix::standard_io();
+  plix::ConfiningIo streams(plix::standard_io(), mode == "confined");
+  plix::ProgramIo& io = buffered ? static_cast<plix::ProgramIo&>(buffered_io) : streams;
   switch (plix::run_commands_with(engine, commands, tape, io)) {
     case plix::RunEnding::Finished: break;
     case plix::RunEnding::UnbalancedBrackets:

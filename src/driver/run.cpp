@@ -1,10 +1,14 @@
 #include "driver/run.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
+#include "common/confinement.h"
 #include "common/messages.h"
 #include "common/output.h"
+#include "driver/confining_io.h"
 #include "driver/load.h"
 #include "driver/usage.h"
 #include "interp/engine.h"
@@ -24,7 +28,16 @@ bool print(std::string_view text) {
   return false;
 }
 
-bool print_line(std::string_view line) { return print(std::string(line) + '\n'); }
+/// Writes `line` and a line end in one write. Without allocating, as long as the line is one
+/// of the short messages: the run's ending is reported when the process is confined and
+/// could not map memory for it.
+bool print_line(std::string_view line) {
+  std::array<char, 128> buffer;
+  if (line.size() >= buffer.size()) return print(std::string(line) + '\n');
+  std::copy(line.begin(), line.end(), buffer.begin());
+  buffer[line.size()] = '\n';
+  return print(std::string_view(buffer.data(), line.size() + 1));
+}
 
 std::string_view run_ending_message(RunEnding ending) {
   switch (ending) {
@@ -59,9 +72,12 @@ int run_plix(int argument_count, const char* const* arguments) {
   CommandText commands;
   const WalkResult walk = walk_path(source.grid, commands);
   if (debug) {
+    // Everything is in memory now; what is left is writing it.
+    const std::string report = layout_error_report(walk);
+    confine_to_standard_streams(MemoryUse::ReleaseOnly);
     // Two writes rather than one joined string: the command text can be many times the
     // source's size, and a copy of it would double the peak memory.
-    if (print(commands.view())) print(layout_error_report(walk));
+    if (print(commands.view())) print(report);
     return 0;
   }
   if (walk.ending != WalkEnding::PathEnd) {
@@ -69,7 +85,8 @@ int run_plix(int argument_count, const char* const* arguments) {
     return 0;
   }
 
-  const RunEnding ending = run_commands(commands.view(), process_tape, standard_io());
+  ConfiningIo io(standard_io(), true);
+  const RunEnding ending = run_commands(commands.view(), process_tape, io);
   if (ending == RunEnding::OutputFailed) {
     report_output_failure();
     return 0;

@@ -26,6 +26,7 @@ std::optional<RunEnding> run_native(const Program& program, Tape& tape, ProgramI
   if (!memory) return std::nullopt;
   const auto entry = std::bit_cast<NativeEntry>(memory->start());
   std::int64_t final_index = tape.data_pointer;
+  io.before_first_command();
   const std::int64_t ending = entry(cells + tape.data_pointer, cells, &io, &final_index);
   low_tape->copy_back(tape);
   tape.data_pointer = static_cast<std::int32_t>(final_index);

@@ -34,6 +34,7 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   std::vector<PortableStep>& steps = lowered.steps();
   RunEnding ending = RunEnding::Finished;
   std::uint8_t factor = 0;  // of the multiply group that MultiplyBegin started
+  io.before_first_command();
 
   // Every offset used below lies on the tape or in the spare bytes, which is what makes the
   // pointer arithmetic safe, and the pointer itself is on the tape between steps.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/confinement.h"
+#include "common/output.h"
 #include "draw.h"
 #include "messages.h"
 #include "options.h"
@@ -71,9 +73,13 @@ int main(int argument_count, char** arguments) {
     complain(error);
     return 1;
   }
+  // The input is in memory and closed: from here on only the drawing runs, and it needs
+  // nothing but memory and the standard streams.
+  plix::confine_to_standard_streams(plix::MemoryUse::GrowAndRelease);
   const std::vector<std::string> lines = draw_picture(command_text(source), parsed.options.width);
-  std::cout << picture_text(lines) << std::flush;
-  if (!std::cout) {
+  // Straight to the descriptor: a stream's first write would ask what its descriptor is,
+  // a call the confinement forbids.
+  if (!plix::write_standard_output(picture_text(lines))) {
     complain(messages::CANNOT_WRITE);
     return 1;
   }
