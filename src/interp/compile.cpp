@@ -1,3 +1,5 @@
+#include "interp/compile.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -5,12 +7,11 @@
 #include <stdexcept>
 
 #include "common/limits.h"
-#include "interp/closed_form.h"
+#include "interp/passes/later_passes_at_once.h"
 #include "interp/command_list.h"
-#include "interp/decrement_chain.h"
-#include "interp/loop_idiom.h"
-#include "interp/program.h"
-#include "interp/range_facts.h"
+#include "interp/passes/decrement_chain.h"
+#include "interp/passes/loop_idiom.h"
+#include "interp/passes/drop_passing_tests.h"
 
 namespace plix {
 namespace {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 namespace plix {
@@ -57,14 +56,5 @@ struct Operation {
 
 /// The last operation is Halt or Unbalanced, and every target lies inside the program.
 using Program = std::vector<Operation>;
-
-/// Compiles `commands`; bytes other than the eight commands are ignored. Brackets are
-/// matched exactly at any depth; the first bracket without a partner becomes Unbalanced at
-/// its place, so the error comes only when the run reaches it. Linear in the text.
-Program compile_commands(std::string_view commands);
-
-/// As compile_commands, for a run that starts with the data pointer at `start`: range tests
-/// that pass wherever the pointer can be from there are left out.
-Program compile_commands(std::string_view commands, std::int32_t start);
 
 }  // namespace plix

@@ -1,4 +1,4 @@
-#include "interp/program.h"
+#include "interp/compile.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,10 +1,10 @@
-#include "interp/closed_form.h"
+#include "interp/passes/later_passes_at_once.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 
-#include "interp/loop_idiom.h"
+#include "interp/passes/loop_idiom.h"
 
 namespace plix {
 namespace {

@@ -1,14 +1,14 @@
-#include "interp/native_code.h"
+#include "interp/native/native_code.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/limits.h"
-#include "interp/engine.h"
+#include "interp/run_ending.h"
 #include "interp/io.h"
 #include "interp/scan.h"
-#include "interp/x86_assembler.h"
+#include "interp/native/x86_assembler.h"
 
 namespace plix {
 namespace {

@@ -1,4 +1,4 @@
-#include "interp/range_facts.h"
+#include "interp/passes/drop_passing_tests.h"
 
 #include <algorithm>
 #include <cstddef>
