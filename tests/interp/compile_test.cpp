@@ -8,15 +8,7 @@
 namespace plix {
 namespace {
 
-const char* opcode_name(Opcode code) {
-  switch (code) {
-#define PLIX_OPCODE_CASE(name) \
-  case Opcode::name: return #name;
-    PLIX_OPCODES(PLIX_OPCODE_CASE)
-#undef PLIX_OPCODE_CASE
-  }
-  return "?";
-}
+const char* opcode_name(Opcode code) { return info_of(code).name; }
 
 // One operation per line: the name and the fields its opcode uses.
 std::string listing(const Program& program) {

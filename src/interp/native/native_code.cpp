@@ -103,8 +103,8 @@ class Generator {
     for (const Operation& operation : program) {
       // A multiply group that sets no cells but its own runs straight through.
       if (operation.code == Opcode::Multiply && !settles_cells(operation)) continue;
-      if (operation.target < program.size()) jump_targets_[operation.target] = true;
-      if (operation.alternative < program.size()) jump_targets_[operation.alternative] = true;
+      if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = true;
+      if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = true;
     }
   }
 

@@ -37,22 +37,8 @@ Span moved(const Span& span, std::int32_t offset) {
   return clipped(span.lowest + offset, span.highest + offset);
 }
 
-bool is_tested(Opcode code) {
-  switch (code) {
-    case Opcode::Move:
-    case Opcode::Check:
-    case Opcode::Output:
-    case Opcode::Input:
-    case Opcode::LoopStart:
-    case Opcode::LoopEnd:
-    case Opcode::JumpIfAbove:
-    case Opcode::StaticLoop:
-    case Opcode::MultiplyChecked:
-    case Opcode::Unbalanced:
-    case Opcode::Halt: return true;
-    default: return false;
-  }
-}
+// Whether the operation's range is a test that may be dropped where it always passes.
+bool is_tested(Opcode code) { return has(code, TESTED) || has(code, PICKS_BY_REACH); }
 
 class Analysis {
  public:
@@ -151,8 +137,8 @@ void remove_idle_checks(Program& program) {
     if (idle(operation)) continue;
     Operation& placed = program[next++];
     placed = operation;
-    if (placed.target < moved_to.size()) placed.target = moved_to[placed.target];
-    if (placed.alternative < moved_to.size()) placed.alternative = moved_to[placed.alternative];
+    if (uses(placed.code, TARGET)) placed.target = moved_to[placed.target];
+    if (uses(placed.code, ALTERNATIVE)) placed.alternative = moved_to[placed.alternative];
   }
   program.resize(kept);
 }

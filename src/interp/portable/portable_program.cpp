@@ -21,9 +21,9 @@ namespace {
 
 constexpr std::uint32_t NO_STEP = 0xFFFFFFFF;
 
-bool is_change(Opcode code) { return code == Opcode::Add || code == Opcode::Set; }
+bool is_change(Opcode code) { return has(code, CHANGES_CELL); }
 
-bool is_multiply(Opcode code) { return code == Opcode::Multiply || code == Opcode::MultiplyChecked; }
+bool is_multiply(Opcode code) { return has(code, MULTIPLY_HEAD); }
 
 // The operations that may end a fused step, and the kind of step they make after a prefix.
 bool is_fusable_ending(Opcode code) {
@@ -248,17 +248,9 @@ class Lowering {
     if (!joins_.empty()) joins_[0] = true;
     for (std::size_t index = 0; index < program_.size(); ++index) {
       const Operation& operation = program_[index];
-      switch (operation.code) {
-        case Opcode::LoopStart:
-        case Opcode::LoopEnd:
-        case Opcode::Jump:
-        case Opcode::JumpIfAbove: joins_.at(operation.target) = true; break;
-        case Opcode::StaticLoop:
-          joins_.at(operation.target) = true;
-          joins_.at(operation.alternative) = true;
-          break;
-        default: break;
-      }
+      // A compact multiply group's skip stays inside its step.
+      if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = true;
+      if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = true;
     }
     for (std::size_t index = 0; index < program_.size(); ++index) {
       if (is_multiply(program_[index].code) && !is_compact_multiply(index)) joins_.at(program_[index].target) = true;
