@@ -9,6 +9,7 @@
 #include "common/limits.h"
 #include "interp/passes/later_passes_at_once.h"
 #include "interp/command_list.h"
+#include "interp/layout.h"
 #include "interp/passes/decrement_chain.h"
 #include "interp/passes/loop_idiom.h"
 #include "interp/passes/drop_passing_tests.h"
@@ -295,7 +296,7 @@ class Compiler {
         case Opcode::Set:
           // A setting inside a multiply group happens only when the group runs: a clear
           // there leaves the cell at 0 only if it was 0 before.
-          if (in_multiply_group(index - 1, boundary)) {
+          if (inside_multiply_group(program_, index - 1, boundary)) {
             if (operation.value != 0) return false;
             continue;
           }
@@ -307,17 +308,6 @@ class Compiler {
       }
     }
     return zero_at_boundary;
-  }
-
-  // Whether the operation at `at` lies between the head of a multiply group and the
-  // clear that ends it.
-  bool in_multiply_group(std::size_t at, std::size_t boundary) const {
-    for (std::size_t index = at; index-- > boundary;) {
-      const Operation& operation = program_[index];
-      if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) return operation.target > at;
-      if (operation.code != Opcode::MultiplyAdd && operation.code != Opcode::Set) return false;
-    }
-    return false;
   }
 
   // A loop that leaves the pointer where it found it reaches the same cells on every pass,
