@@ -17,10 +17,6 @@
 namespace plix {
 namespace {
 
-// Any offset beyond this puts the pointer off the tape, so clamping keeps the verdict of a
-// range test while keeping every stored offset and its sums inside 32 bits.
-constexpr std::int64_t OFFSET_LIMIT = std::int64_t{1} << 30;
-
 constexpr std::int32_t SPARE_CELLS = static_cast<std::int32_t>(SPARE_TAPE_BYTES);
 
 std::int32_t clamped(std::int64_t offset) {
