@@ -2,22 +2,29 @@
 // library on a chosen engine, without the picture, so that engines can be timed alone.
 //
 //   plix_bench_runner portable|native FILE.b [buffered|confined]
+//   plix_bench_runner list FILE.b
 //
 // Standard input is the program's input. "buffered" collects the output and writes it at
 // the end instead of one write per byte, to measure what flushing every byte costs.
 // "confined" confines the process before the first command as plix does, to measure what
-// the confinement costs; otherwise the run goes through the same streams unconfined.
+// the confinement costs; otherwise the run goes through the same streams unconfined. "list"
+// prints the compiled program that the engines run from the first cell, one operation a
+// line, and fails when it breaks the rules of the compiled form.
 
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/messages.h"
 #include "common/output.h"
 #include "driver/confining_io.h"
+#include "interp/compile.h"
 #include "interp/engine.h"
+#include "interp/listing.h"
+#include "interp/verify.h"
 
 namespace {
 
@@ -36,17 +43,30 @@ class BufferedIo final : public plix::ProgramIo {
   std::string output_;
 };
 
+// Prints the compiled program; 1 when verify finds it broken.
+int list(const std::string& commands) {
+  const plix::Program program = plix::compile_commands(commands, tape.data_pointer);
+  std::cout << plix::listing(program);
+  if (const std::optional<std::string> problem = plix::verify(program)) {
+    std::cerr << "broken program: " << *problem << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc == 4 ? argv[3] : "";
   const bool buffered = mode == "buffered";
   if (argc != 3 && !buffered && mode != "confined") {
-    std::cerr << "usage: plix_bench_runner portable|native FILE.b [buffered|confined]\n";
+    std::cerr << "usage: plix_bench_runner portable|native FILE.b [buffered|confined]\n"
+                 "       plix_bench_runner list FILE.b\n";
     return 2;
   }
   const std::string_view engine_name = argv[1];
-  if (engine_name != "portable" && engine_name != "native") {
+  const bool listing = engine_name == "list" && argc == 3;
+  if (engine_name != "portable" && engine_name != "native" && !listing) {
     std::cerr << "unknown engine " << engine_name << "\n";
     return 2;
   }
@@ -57,6 +77,7 @@ int main(int argc, char** argv) {
   }
   const std::string commands((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   file.close();  // a confined run could not close it later
+  if (listing) return list(commands);
   const plix::Engine engine = engine_name == "native" ? plix::Engine::Native : plix::Engine::Portable;
   if (engine == plix::Engine::Native && !plix::native_engine_available()) {
     std::cerr << "the native engine is not available here\n";

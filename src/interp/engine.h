@@ -4,20 +4,10 @@
 #include <string_view>
 
 #include "interp/io.h"
+#include "interp/run_ending.h"
 #include "interp/tape.h"
 
 namespace plix {
-
-enum class RunEnding {
-  /// The text ran to its end.
-  Finished,
-  /// A bracket without a partner was reached.
-  UnbalancedBrackets,
-  /// The data pointer left the tape.
-  TapeOverflow,
-  /// A byte could not be written; the run stopped at once.
-  OutputFailed,
-};
 
 enum class Engine {
   /// A threaded loop over the compiled program; runs anywhere.

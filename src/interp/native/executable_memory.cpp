@@ -1,4 +1,4 @@
-#include "interp/executable_memory.h"
+#include "interp/native/executable_memory.h"
 
 #include <cstring>
 #include <sys/mman.h>

@@ -3,8 +3,10 @@
 
 #include <optional>
 
-#include "interp/engine.h"
+#include "interp/io.h"
 #include "interp/program.h"
+#include "interp/run_ending.h"
+#include "interp/tape.h"
 
 namespace plix {
 

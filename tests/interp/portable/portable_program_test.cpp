@@ -1,4 +1,4 @@
-#include "interp/portable_program.h"
+#include "interp/portable/portable_program.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

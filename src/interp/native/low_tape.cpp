@@ -1,4 +1,4 @@
-#include "interp/low_tape.h"
+#include "interp/native/low_tape.h"
 
 #include <cstring>
 #include <sys/mman.h>

@@ -1,11 +1,11 @@
-#include "interp/portable_engine.h"
+#include "interp/portable/portable_engine.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-#include "interp/dispatch.h"
-#include "interp/portable_program.h"
+#include "interp/portable/dispatch.h"
+#include "interp/portable/portable_program.h"
 #include "interp/scan.h"
 
 namespace plix {

@@ -1,4 +1,4 @@
-#include "interp/x86_assembler.h"
+#include "interp/native/x86_assembler.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
-#include "interp/native_engine.h"
+#include "interp/native/native_engine.h"
 
 #if defined(__x86_64__) && defined(__linux__)
 
 #include <bit>
 
-#include "interp/executable_memory.h"
-#include "interp/low_tape.h"
-#include "interp/native_code.h"
+#include "interp/native/executable_memory.h"
+#include "interp/native/low_tape.h"
+#include "interp/native/native_code.h"
 
 namespace plix {
 

@@ -1,8 +1,10 @@
 #pragma once
 // The engine that runs anywhere: a threaded loop over the compiled program.
 
-#include "interp/engine.h"
+#include "interp/io.h"
 #include "interp/program.h"
+#include "interp/run_ending.h"
+#include "interp/tape.h"
 
 namespace plix {
 

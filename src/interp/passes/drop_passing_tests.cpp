@@ -1,4 +1,4 @@
-#include "interp/range_facts.h"
+#include "interp/passes/drop_passing_tests.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -37,22 +37,8 @@ Span moved(const Span& span, std::int32_t offset) {
   return clipped(span.lowest + offset, span.highest + offset);
 }
 
-bool is_tested(Opcode code) {
-  switch (code) {
-    case Opcode::Move:
-    case Opcode::Check:
-    case Opcode::Output:
-    case Opcode::Input:
-    case Opcode::LoopStart:
-    case Opcode::LoopEnd:
-    case Opcode::JumpIfAbove:
-    case Opcode::StaticLoop:
-    case Opcode::MultiplyChecked:
-    case Opcode::Unbalanced:
-    case Opcode::Halt: return true;
-    default: return false;
-  }
-}
+// Whether the operation's range is a test that may be dropped where it always passes.
+bool is_tested(Opcode code) { return has(code, TESTED) || has(code, PICKS_BY_REACH); }
 
 class Analysis {
  public:
@@ -131,32 +117,6 @@ class Analysis {
   std::vector<std::size_t> pending_;
 };
 
-// Takes out the Checks whose every side was dropped: they would cost a step and split the
-// straight code around them. What jumped to one lands on the operation after it.
-void remove_idle_checks(Program& program) {
-  const auto idle = [](const Operation& operation) {
-    return operation.code == Opcode::Check && operation.low == 0 && operation.high == 0;
-  };
-  // The index each operation moves to; an idle Check's is that of the operation after it,
-  // which the program's final Halt or Unbalanced guarantees.
-  std::vector<std::uint32_t> moved_to(program.size());
-  std::uint32_t kept = 0;
-  for (std::size_t index = 0; index < program.size(); ++index) {
-    moved_to[index] = kept;
-    if (!idle(program[index])) ++kept;
-  }
-  if (kept == program.size()) return;
-  std::size_t next = 0;
-  for (const Operation& operation : program) {
-    if (idle(operation)) continue;
-    Operation& placed = program[next++];
-    placed = operation;
-    if (placed.target < moved_to.size()) placed.target = moved_to[placed.target];
-    if (placed.alternative < moved_to.size()) placed.alternative = moved_to[placed.alternative];
-  }
-  program.resize(kept);
-}
-
 }  // namespace
 
 void drop_passing_tests(Program& program, std::int32_t start) {
@@ -176,7 +136,6 @@ void drop_passing_tests(Program& program, std::int32_t start) {
     if (low_passes) operation.low = 0;
     if (high_passes) operation.high = 0;
   }
-  remove_idle_checks(program);
 }
 
 }  // namespace plix

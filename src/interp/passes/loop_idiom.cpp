@@ -1,4 +1,4 @@
-#include "interp/loop_idiom.h"
+#include "interp/passes/loop_idiom.h"
 
 #include <algorithm>
 #include <array>

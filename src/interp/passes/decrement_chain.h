@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "interp/command_list.h"
-#include "interp/loop_idiom.h"
+#include "interp/passes/loop_idiom.h"
 
 namespace plix {
 

@@ -1,4 +1,4 @@
-#include "interp/decrement_chain.h"
+#include "interp/passes/decrement_chain.h"
 
 #include <algorithm>
 #include <cstddef>
