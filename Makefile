@@ -8,6 +8,7 @@ FILE ?= examples/hello.plix
 FUZZ_SECONDS ?= 60
 
 .PHONY: all build test test-sanitize test-switch fuzz run examples bench clean
+.PHONY: playground playground-build test-web
 
 all: build
 
@@ -48,9 +49,25 @@ run: build
 examples: build
 	bash examples/draw-examples.sh $(BUILD_DIR)/plix-draw
 
+# The playground page: build.py writes $(PLAYGROUND_DIR)/ (the page, the module, the
+# examples and the single file plix-playground.html); serve.py serves it on 127.0.0.1.
+PLAYGROUND_DIR := build-playground
+CORPUS_DIR ?= ../shared/bf
+
+playground-build: build wasm
+	python3 playground/build.py --wasm build-wasm/plix.wasm --draw $(BUILD_DIR)/plix-draw \
+	  --examples examples --corpus $(CORPUS_DIR) --out $(PLAYGROUND_DIR)
+
+playground: playground-build
+	python3 playground/serve.py $(PLAYGROUND_DIR)
+
+# The page in headless Chromium (Debian's), driven by playwright-core from playground/.
+test-web: playground-build
+	cd playground && node --test --test-concurrency=1 tests/
+
 # Release build, corpus pictures, yardsticks and timings; writes bench/RESULTS.md.
 bench:
 	bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) build-fuzz $(PLAYGROUND_DIR)

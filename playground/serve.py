@@ -1,0 +1,30 @@
+#!/usr/bin/env python3
+"""Serves the built playground on 127.0.0.1 at a free port (or PORT) until Ctrl-C."""
+import functools
+import http.server
+import os
+import sys
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, format, *args):
+        if os.environ.get("PLAYGROUND_LOG"):
+            super().log_message(format, *args)
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "."
+    handler = functools.partial(Handler, directory=folder)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", int(os.environ.get("PORT", "0"))), handler) as server:
+        print(f"Plix playground at http://127.0.0.1:{server.server_port}/ (Ctrl-C stops)", flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            print("stopped")
+
+
+if __name__ == "__main__":
+    main()
