@@ -86,6 +86,7 @@ function open_picture(bytes, name) {
   page.picture = new Picture(walk.rows);
   page.name = name;
   $('picture-name').textContent = name;
+  document.body.dataset.opened = String(Number(document.body.dataset.opened || 0) + 1);
   grid.caret = { row: 0, column: 0 };
   grid.breakpoints.clear();
   grid.scroller.scrollTop = 0;
@@ -111,7 +112,8 @@ function show_walk(walk) {
   $('command-count').textContent = `${walk.commands.length.toLocaleString('en')} commands, ${walk.step_count.toLocaleString('en')} steps`;
   const layout = $('layout-message');
   layout.hidden = walk.ending === 0;
-  layout.textContent = walk.message;
+  // The report's leading line end only closes the line of commands before it.
+  layout.textContent = walk.message.replace(/^\n/, '');
   document.body.dataset.walkEnding = String(walk.ending);
   clear_run_error();
   update_lights();
