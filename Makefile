@@ -3,11 +3,12 @@ PRESET ?= dev
 BUILD_DIR := build
 ASAN_DIR := build-asan
 SWITCH_DIR := build-switch
+WASM_DIR := build-wasm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test test-sanitize test-switch fuzz run examples bench clean
+.PHONY: all build test test-sanitize test-switch wasm fuzz run examples bench clean
 .PHONY: playground playground-build test-web
 
 all: build
@@ -37,6 +38,13 @@ test-switch:
 	cmake --build $(SWITCH_DIR) -j $(JOBS) --target plix_tests
 	$(SWITCH_DIR)/tests/plix_tests --gtest_brief=1 --gtest_filter='*RunTable*:*Differential*:*EngineTest*:RangeTest.*'
 
+# The playground's WebAssembly module, $(WASM_DIR)/plix.wasm (clang and the WASI sysroot,
+# installed when missing).
+wasm:
+	bash .ci/install-packages clang lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
+	[ -f $(WASM_DIR)/CMakeCache.txt ] || cmake --preset wasm
+	cmake --build $(WASM_DIR) -j $(JOBS)
+
 # Each fuzz target for FUZZ_SECONDS seconds; skipped with a note where clang lacks libFuzzer.
 fuzz:
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
@@ -55,7 +63,7 @@ PLAYGROUND_DIR := build-playground
 CORPUS_DIR ?= ../shared/bf
 
 playground-build: build wasm
-	python3 playground/build.py --wasm build-wasm/plix.wasm --draw $(BUILD_DIR)/plix-draw \
+	python3 playground/build.py --wasm $(WASM_DIR)/plix.wasm --draw $(BUILD_DIR)/plix-draw \
 	  --examples examples --corpus $(CORPUS_DIR) --out $(PLAYGROUND_DIR)
 
 playground: playground-build
@@ -70,4 +78,4 @@ bench:
 	bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) build-fuzz $(PLAYGROUND_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) $(WASM_DIR) build-fuzz $(PLAYGROUND_DIR)
