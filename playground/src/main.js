@@ -11,7 +11,6 @@ import { picture_fragment, picture_from_fragment } from './picture-link.js';
 import { export_svg } from './export-svg.js';
 import { EXAMPLES } from './examples-data.js';
 
-const started_at = performance.now();
 const $ = (id) => document.getElementById(id);
 const text_encoder = new TextEncoder();
 const ARROWS = ['', '→', '←', '↘', '↙', '↓', '↑', '↗', '↖'];
@@ -32,7 +31,7 @@ const page = {
   selected: -1,         // the selected position in the command text
   timings: {},
 };
-window.plix_page = page;
+window.plix_page = page;  // for the tests and the benchmarks
 
 // ---- module and worker --------------------------------------------------------------
 
@@ -46,9 +45,12 @@ async function load_wasm_module() {
 
 function start_worker() {
   const worker = globalThis.PLIX_WORKER_SOURCE
-    ? new Worker(URL.createObjectURL(new Blob([globalThis.PLIX_WORKER_SOURCE], { type: 'text/javascript' })), { type: 'module' })
+    // The inlined worker has no imports left, so it runs as a classic script, which a page
+    // opened from disk may start from a blob.
+    ? new Worker(URL.createObjectURL(new Blob([globalThis.PLIX_WORKER_SOURCE], { type: 'text/javascript' })))
     : new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
   worker.onmessage = (event) => on_worker_message(event.data);
+  worker.onerror = (event) => on_worker_message({ type: 'failure', message: event.message || 'the worker failed' });
   worker.postMessage({ type: 'init', module: page.wasm_module });
   page.worker = worker;
 }
@@ -56,7 +58,8 @@ function start_worker() {
 function set_busy(busy, what = '') {
   page.worker_busy = busy;
   $('stop').disabled = !busy;
-  for (const id of ['run', 'step', 'step-over', 'step-to-breakpoint', 'step-back', 'step-reset']) $(id).disabled = busy;
+  $('run').disabled = busy;
+  for (const id of ['step', 'step-over', 'step-to-breakpoint', 'step-back', 'step-reset']) $(id).disabled = busy || !page.plix.can_step;
   document.body.dataset.running = busy ? what : '';
 }
 
@@ -101,6 +104,8 @@ function refresh() {
   show_walk(walk);
   page.timings.refresh_ms = performance.now() - begin;
 }
+
+page.refresh = refresh;
 
 function show_walk(walk) {
   page.walk = walk;
@@ -544,6 +549,7 @@ async function start() {
   page.plix = await PlixModule.instantiate(page.wasm_module);
   start_worker();
   wire();
+  set_busy(false);
   const linked = await picture_from_fragment(location.hash).catch(() => null);
   if (linked) open_picture(linked, 'linked.plix');
   else {
@@ -554,7 +560,8 @@ async function start() {
   set_insert_mode(false);
   $('grid').focus();
   await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-  page.timings.ready_ms = performance.now() - started_at;
+  // From the start of navigation: loading the page and compiling the module count too.
+  page.timings.ready_ms = performance.now();
   document.body.dataset.ready = 'yes';
 }
 

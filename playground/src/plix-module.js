@@ -39,6 +39,11 @@ export class PlixModule {
     this.exports = exports;
   }
 
+  /// Whether the module has the stepper.
+  get can_step() {
+    return typeof this.exports.plix_stepper_start === 'function';
+  }
+
   bytes_at(pointer, length) {
     return new Uint8Array(this.exports.memory.buffer, pointer, length).slice();
   }
@@ -69,10 +74,15 @@ export class PlixModule {
     const [pointer] = this.put(picture);
     const ending = e.plix_walk(pointer, picture.length);
     const step_count = e.plix_step_count();
-    const row_count = e.plix_grid_rows();
+    // The source as the walk read it: rows separated by line ends, a final one beginning none.
+    const source = this.bytes_at(e.plix_source_text(), e.plix_source_text_length());
     const rows = [];
-    for (let row = 0; row < row_count; ++row) {
-      rows.push(this.bytes_at(e.plix_grid_row(row), e.plix_grid_row_length(row)));
+    let row_start = 0;
+    for (let i = 0; i <= source.length; ++i) {
+      if (i === source.length ? i > row_start : source[i] === 0x0a) {
+        rows.push(source.subarray(row_start, i));
+        row_start = i + 1;
+      }
     }
     return {
       ending,

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const SITE = path.join(ROOT, process.env.PLAYGROUND_DIR || 'build-playground');
+export const SITE = path.resolve(ROOT, process.env.PLAYGROUND_DIR || 'build-playground');
 export const PLIX = path.join(ROOT, 'build/plix');
 export const PLIX_DRAW = path.join(ROOT, 'build/plix-draw');
 export const CORPUS = path.resolve(ROOT, process.env.CORPUS_DIR || '../shared/bf');
