@@ -7,9 +7,12 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 cd "$ROOT_DIR"
-bash .ci/install-packages chromium nodejs npm
+bash .ci/install-packages chromium nodejs
+# Some builds of nodejs bring npm along; Debian's own comes as a package of its own.
+command -v npm >/dev/null || bash .ci/install-packages npm
 make wasm JOBS="$(nproc)" >/dev/null
 [ -d playground/node_modules/playwright-core ] || (cd playground && npm ci --no-audit --no-fund)
+mkdir -p "$RESULTS_DIR"
 site="$WORK_DIR/playground"
 python3 playground/build.py --wasm build-wasm/plix.wasm --draw "$PLIX_DRAW" --examples examples \
   --corpus "$CORPUS_DIR" --out "$site" >&2

@@ -29,8 +29,8 @@ async function edit_times(page, runs) {
     // A cell on the path: the cell of the middle step; writing the same byte back keeps the picture.
     const index = plix_page.index;
     const step = index.count >> 1;
-    const row = index.row(step);
-    const column = index.column(step);
+    const row = index.count ? index.row(step) : 0;
+    const column = index.count ? index.column(step) : 0;
     const byte = plix_page.picture.cell(row, column);
     for (let i = 0; i < count; ++i) {
       await new Promise((resolve) => requestAnimationFrame(resolve));

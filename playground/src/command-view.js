@@ -2,7 +2,9 @@
 // text of a million commands costs no more elements than one of ten.
 import { COMMAND_CLASS } from './path-svg.js';
 
-const COLOURED_TEXT_LIMIT = 50000;
+// Colouring every command of a long text costs more than a frame, so only the commands in
+// view are coloured, again after each scroll.
+const COLOUR_MARGIN = 2000;
 
 /// Partners of the brackets in `commands` for display (an unmatched bracket has none).
 export function bracket_partners(commands) {
@@ -26,22 +28,53 @@ export class CommandView {
     element.appendChild(this.text_node);
     this.commands = '';
     this.partners = new Map();
+    element.addEventListener('scroll', () => {
+      if (this.pending_colour) return;
+      this.pending_colour = requestAnimationFrame(() => {
+        this.pending_colour = 0;
+        this.colour_visible();
+      });
+    });
   }
 
   show(commands) {
-    this.commands = commands;
-    this.text_node.data = commands;
-    this.element.dataset.length = commands.length;
-    this.partners = bracket_partners(commands);
-    for (const kind of Object.values(COMMAND_CLASS)) CSS.highlights.delete(`command-${kind}`);
-    if (commands.length <= COLOURED_TEXT_LIMIT) {
-      const ranges = {};
-      for (let i = 0; i < commands.length; ++i) {
-        const kind = COMMAND_CLASS[commands[i]];
-        if (!kind) continue;
-        (ranges[kind] ??= []).push(this.range(i, i + 1));
-      }
-      for (const [kind, list] of Object.entries(ranges)) CSS.highlights.set(`command-${kind}`, new Highlight(...list));
+    if (commands !== this.commands) {
+      this.commands = commands;
+      this.text_node.data = commands;
+      this.element.dataset.length = commands.length;
+      this.partners = bracket_partners(commands);
+    }
+    this.colour_visible();
+  }
+
+  /// The span of text positions in view, roughly (a margin either side).
+  visible_span() {
+    const pane = this.element.getBoundingClientRect();
+    const at = (x, y) => {
+      const caret = document.caretPositionFromPoint ? document.caretPositionFromPoint(x, y) : null;
+      return caret && caret.offsetNode === this.text_node ? caret.offset : -1;
+    };
+    const top = at(pane.left + 2, pane.top + 2);
+    const bottom = at(pane.right - 2, pane.bottom - 2);
+    const begin = top < 0 ? 0 : Math.max(0, top - COLOUR_MARGIN);
+    const end = bottom < 0 ? Math.min(this.commands.length, begin + 4 * COLOUR_MARGIN) : Math.min(this.commands.length, bottom + COLOUR_MARGIN);
+    return [begin, end];
+  }
+
+  colour_visible() {
+    const [begin, end] = this.visible_span();
+    const ranges = {};
+    for (let i = begin; i < end;) {
+      const command = this.commands[i];
+      let run_end = i + 1;
+      while (run_end < end && this.commands[run_end] === command) run_end += 1;
+      const kind = COMMAND_CLASS[command];
+      if (kind) (ranges[kind] ??= []).push(this.range(i, run_end));
+      i = run_end;
+    }
+    for (const kind of Object.values(COMMAND_CLASS)) {
+      if (ranges[kind]) CSS.highlights.set(`command-${kind}`, new Highlight(...ranges[kind]));
+      else CSS.highlights.delete(`command-${kind}`);
     }
   }
 

@@ -414,6 +414,7 @@ function draw_brainfuck(text) {
 
 const grid = new GridView($('grid'));
 const commands = new CommandView($('commands'));
+page.views = { grid, commands };
 
 function wire() {
   const scroller = $('grid');
