@@ -18,7 +18,7 @@
 // "Plix Error: not enough memory for this program", as plix does.
 //
 // Changes after the first version are additions only, listed here:
-//   (none yet)
+//   - plix_steps and plix_ending_cells were empty in the first version; filled since.
 
 #include <cstdint>
 
@@ -59,14 +59,15 @@ PLIX_EXPORT(plix_message_length) std::uint32_t plix_message_length();
 /// The steps of the walk, six int32 each: row and column of the cell stepped onto,
 /// direction code, count of commands emitted, and the span [text_begin, text_end) of the
 /// command text they are (text_end - text_begin == count). The start cell (0, 0) is not a
-/// step of its own. (First version: steps and ending cells are still empty; the walk's
-/// step report fills them in a later commit.)
+/// step of its own. Also after a layout error: the steps up to it.
 PLIX_EXPORT(plix_step_count) std::uint32_t plix_step_count();
 PLIX_EXPORT(plix_steps) const std::int32_t* plix_steps();
 
 /// How the walk ended, as cells (row, column: two int32 each). A fork: the fork's cell
-/// first, then the cells of its competing ways. An endless path: the cells of the cycle in
-/// walking order, each once. Otherwise none.
+/// first, then the cells of its competing ways (in the order of their direction codes). An
+/// endless path: the cells of the cycle in walking order, from the cell of the second step
+/// (where every cycle starts) to the last one before the walk stands there again; a cell
+/// crossed twice in the cycle is listed twice. Otherwise none.
 PLIX_EXPORT(plix_ending_cell_count) std::uint32_t plix_ending_cell_count();
 PLIX_EXPORT(plix_ending_cells) const std::int32_t* plix_ending_cells();
 

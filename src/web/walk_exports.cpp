@@ -10,6 +10,7 @@
 #include "common/text_mode.h"
 #include "translate/command_text.h"
 #include "translate/report.h"
+#include "translate/neighbours.h"
 #include "translate/walk.h"
 #include "web/exports.h"
 #include "web/text_span.h"
@@ -30,6 +31,8 @@ class SourceText final : public SourceStorage {
   std::string text_;
 };
 
+constexpr std::size_t STEP_FIELDS = 6;
+
 struct WalkView {
   const SourceText* source = nullptr;  // owned by the grid
   SourceGrid grid;
@@ -41,6 +44,52 @@ struct WalkView {
 
 // Replaced whole by each walk.
 std::unique_ptr<WalkView> current = std::make_unique<WalkView>();
+
+/// The steps as the interface lists them, six int32 each, and a fork's ways.
+class StepList final : public WalkObserver {
+ public:
+  explicit StepList(WalkView& view) : view_(view) {}
+
+  void step(const WalkStep& step) override {
+    view_.steps.insert(view_.steps.end(),
+                       {narrow(step.cell.row), narrow(step.cell.column), direction_code(step.direction), step.count,
+                        narrow(step.text_begin), narrow(step.text_end)});
+  }
+
+  void fork(Position position, unsigned ways) override {
+    add_cell(position);
+    for (int code = 1; code <= DIRECTION_COUNT; ++code) {
+      const Direction direction = direction_from_code(code);
+      if ((ways & direction_bit(direction)) == 0) continue;
+      const DirectionInfo& info = direction_info(direction);
+      add_cell({position.row + info.row_change, position.column + info.column_change});
+    }
+  }
+
+  /// An endless path's cycle: the cells of its steps from the second, the step back onto
+  /// that cell left out.
+  void add_cycle() {
+    const std::size_t count = view_.steps.size() / STEP_FIELDS;
+    for (std::size_t step = 1; step + 1 < count; ++step) {
+      view_.ending_cells.push_back(view_.steps[STEP_FIELDS * step]);
+      view_.ending_cells.push_back(view_.steps[STEP_FIELDS * step + 1]);
+    }
+  }
+
+ private:
+  // Rows, columns and text positions of a source the module can hold fit in 32 bits.
+  template <typename Number>
+  static std::int32_t narrow(Number number) {
+    return static_cast<std::int32_t>(number);
+  }
+
+  void add_cell(Position cell) {
+    view_.ending_cells.push_back(narrow(cell.row));
+    view_.ending_cells.push_back(narrow(cell.column));
+  }
+
+  WalkView& view_;
+};
 
 int status_of(WalkEnding ending) {
   switch (ending) {
@@ -63,7 +112,9 @@ int plix_walk(const unsigned char* source, std::uint32_t length) {
   auto source_text = std::make_unique<SourceText>(apply_text_mode(std::string(raw)));
   current->source = source_text.get();
   current->grid = SourceGrid(std::move(source_text));
-  const WalkResult walk = walk_path(current->grid, current->commands);
+  StepList steps(*current);
+  const WalkResult walk = walk_path(current->grid, current->commands, steps);
+  if (walk.ending == WalkEnding::EndlessPath) steps.add_cycle();
   current->message = layout_error_report(walk);
   return status_of(walk.ending);
 }
@@ -74,7 +125,7 @@ std::uint32_t plix_command_text_length() { return web::length_of(current->comman
 const char* plix_message() { return current->message.data(); }
 std::uint32_t plix_message_length() { return web::length_of(current->message); }
 
-std::uint32_t plix_step_count() { return static_cast<std::uint32_t>(current->steps.size() / 6); }
+std::uint32_t plix_step_count() { return static_cast<std::uint32_t>(current->steps.size() / STEP_FIELDS); }
 const std::int32_t* plix_steps() { return current->steps.data(); }
 
 std::uint32_t plix_ending_cell_count() { return static_cast<std::uint32_t>(current->ending_cells.size() / 2); }

@@ -46,6 +46,31 @@ for (const picture of pictures) {
   const debug = execFileSync(plix, [picture, '--debug']);
   check(Buffer.concat([commands, message]).equals(debug), `${picture}: command text and report as plix --debug`);
   check((ending === 0) === (message.length === 0), `${picture}: ending ${ending} and message agree`);
+
+  // The steps tile the command text, each span its direction's command.
+  const stepCount = plixModule.plix_step_count();
+  const steps = new Int32Array(plixModule.memory.buffer, plixModule.plix_steps(), 6 * stepCount);
+  let textEnd = 0;
+  for (let step = 0; step < stepCount; step += 1) {
+    const [, , direction, count, begin, end] = steps.subarray(6 * step, 6 * step + 6);
+    const span = commands.subarray(begin, end).toString('latin1');
+    if (begin !== textEnd || end - begin !== count || span !== '+-><[].,'[direction - 1].repeat(count)) {
+      check(false, `${picture}: step ${step} does not continue the command text`);
+      break;
+    }
+    textEnd = end;
+  }
+  check(textEnd === commands.length, `${picture}: the steps emit the whole command text`);
+  // A report names the cell where the walk stopped: the fork's, or where the cycle closes,
+  // which is the cell of its first step.
+  const reported = /at \[(\d+)\]\[(\d+)\]/.exec(message.toString('latin1'));
+  const cells = new Int32Array(plixModule.memory.buffer, plixModule.plix_ending_cells(), 2 * plixModule.plix_ending_cell_count());
+  if (reported) {
+    const at = [Number(reported[1]) - 1, Number(reported[2]) - 1];
+    check(cells.length >= 2 && cells[0] === at[0] && cells[1] === at[1], `${picture}: ending cells start at the reported cell`);
+  } else {
+    check(cells.length === 0, `${picture}: no ending cells when the path ended`);
+  }
   if (ending !== 0) continue;
 
   const commandsCopy = Buffer.from(commands);
