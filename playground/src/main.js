@@ -76,16 +76,38 @@ function on_worker_message(message) {
     set_busy(false);
     show_stepper(message.state);
   } else if (message.type === 'failure') {
+    // The worker's module is unusable after a trap (out of memory): start a fresh one.
+    page.worker.terminate();
+    start_worker();
     set_busy(false);
+    page.stepper = null;
     $('run-status').textContent = `failed: ${message.message}`;
+    if (message.out_of_memory) show_run_error(OUT_OF_MEMORY, -1);
   }
 }
 
 // ---- the picture ---------------------------------------------------------------------
 
+const OUT_OF_MEMORY = 'Plix Error: not enough memory for this program\n';
+
+/// The module's walk of `bytes`. A module that ran out of memory traps and is unusable after
+/// it, so a fresh one takes its place and the walk reports what plix would.
+function walk_picture(bytes) {
+  try {
+    return page.plix.walk(bytes);
+  } catch (error) {
+    if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+    PlixModule.instantiate(page.wasm_module).then((fresh) => { page.plix = fresh; });
+    return {
+      ending: 4, commands: '', message: OUT_OF_MEMORY, steps: new Int32Array(0), step_count: 0,
+      ending_cells: new Int32Array(0), rows: [],
+    };
+  }
+}
+
 /// Opens a file's bytes: the module's loader says what its rows are.
 function open_picture(bytes, name) {
-  const walk = page.plix.walk(bytes);
+  const walk = walk_picture(bytes);
   page.picture = new Picture(walk.rows);
   page.name = name;
   $('picture-name').textContent = name;
@@ -100,7 +122,7 @@ function open_picture(bytes, name) {
 /// Walks the edited picture again and redraws everything that depends on it.
 function refresh() {
   const begin = performance.now();
-  const walk = page.plix.walk(page.picture.to_bytes());
+  const walk = walk_picture(page.picture.to_bytes());
   show_walk(walk);
   page.timings.refresh_ms = performance.now() - begin;
 }

@@ -53,6 +53,10 @@ self.onmessage = async (event) => {
   try {
     await handlers[event.data.type](event.data);
   } catch (error) {
-    self.postMessage({ type: 'failure', message: String(error && error.message || error) });
+    self.postMessage({
+      type: 'failure',
+      message: String((error && error.message) || error),
+      out_of_memory: error instanceof WebAssembly.RuntimeError,
+    });
   }
 };
