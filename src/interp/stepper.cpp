@@ -112,17 +112,22 @@ std::uint64_t Stepper::run_to_breakpoint(std::uint64_t limit, std::span<const st
 std::uint64_t Stepper::step_over(std::uint64_t limit) {
   if (ending_ || limit == 0) return 0;
   const std::size_t at = position_;
-  const bool enters_loop = commands_[at] == '[' && partners_[at] != NO_PARTNER &&
-                           tape_.cells[static_cast<std::size_t>(tape_.data_pointer)] != 0;
-  if (!enters_loop) return run(1);
-  const std::size_t loop_end = partners_[at];
+  const bool goes_on = unfinished_loop_ && unfinished_loop_->first < at && at <= unfinished_loop_->second;
+  if (!goes_on) {
+    unfinished_loop_.reset();
+    const bool enters_loop = commands_[at] == '[' && partners_[at] != NO_PARTNER &&
+                             tape_.cells[static_cast<std::size_t>(tape_.data_pointer)] != 0;
+    if (!enters_loop) return run(1);
+    unfinished_loop_ = std::pair<std::size_t, std::size_t>(at, partners_[at]);
+  }
   std::uint64_t taken = 0;
-  // The loop is left when the "]" falls through; until then the position stays inside it.
+  // The loop is left when its "]" falls through; until then the position stays inside it.
   while (taken < limit && !ending_) {
     take_step();
     ++taken;
-    if (position_ > loop_end) break;
+    if (position_ > unfinished_loop_->second) break;
   }
+  if (ending_ || position_ > unfinished_loop_->second) unfinished_loop_.reset();
   return taken;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "interp/engine.h"
@@ -34,7 +35,8 @@ class Stepper {
   std::uint64_t run_to_breakpoint(std::uint64_t limit, std::span<const std::size_t> breakpoints);
 
   /// At a "[" whose loop is entered, runs until the loop is left (the position just past
-  /// its "]"), taking at most `limit` steps; elsewhere takes one step.
+  /// its "]"), taking at most `limit` steps; elsewhere takes one step. A step over that
+  /// ran out of steps inside its loop goes on with the next call.
   std::uint64_t step_over(std::uint64_t limit);
 
   /// Where the next step will be taken: the index in the text of a command, or the text's
@@ -62,6 +64,8 @@ class Stepper {
   std::size_t position_ = 0;
   std::uint64_t step_count_ = 0;
   std::optional<RunEnding> ending_;
+  // The "[" and "]" of the loop a step over is running through, until it has left it.
+  std::optional<std::pair<std::size_t, std::size_t>> unfinished_loop_;
 };
 
 }  // namespace plix

@@ -19,6 +19,7 @@
 //
 // Changes after the first version are additions only, listed here:
 //   - plix_steps and plix_ending_cells were empty in the first version; filled since.
+//   - the stepper (plix_stepper_*).
 
 #include <cstdint>
 
@@ -107,6 +108,43 @@ PLIX_EXPORT(plix_run_message_length) std::uint32_t plix_run_message_length();
 /// -1 otherwise. Found by replaying the run in the stepper on first call, which can take as
 /// long as the run did.
 PLIX_EXPORT(plix_run_error_position) std::int32_t plix_run_error_position();
+
+// ---- Stepper: a run one command at a time, for the debugger --------------------------------
+
+/// Starts a stepped run of `commands` with `input` on a fresh tape (both copied; the run
+/// before it is dropped). A step is one command carried out, a bracket's test included;
+/// other bytes take no step.
+PLIX_EXPORT(plix_stepper_start)
+void plix_stepper_start(const unsigned char* commands, std::uint32_t commands_length, const unsigned char* input,
+                        std::uint32_t input_length);
+
+/// Goes on with the stepped run and returns plix_stepper_ending(). `mode` 0: take up to
+/// `max_steps` steps. 1: step over: at a "[" that enters its loop, run until the loop is
+/// left, elsewhere one step (at most `max_steps` either way). 2: run up to `max_steps` steps,
+/// stopping before a step at any of the `breakpoint_count` positions (int32 indices in the
+/// command text) at `breakpoints`, but never before the first step. Call again with the
+/// same mode to go on after max_steps (a step over goes on through the same loop).
+PLIX_EXPORT(plix_stepper_run)
+int plix_stepper_run(std::uint32_t max_steps, const std::int32_t* breakpoints, std::uint32_t breakpoint_count,
+                     int mode);
+
+/// Where the next step will be taken (a command's index), the text's length once the run
+/// has finished; after an error ending, the command that caused it.
+PLIX_EXPORT(plix_stepper_position) std::int32_t plix_stepper_position();
+/// The data pointer, 0 to 30000 (after a "<" or ">" off the tape: where it was).
+PLIX_EXPORT(plix_stepper_pointer) std::int32_t plix_stepper_pointer();
+/// The 30,001 cells of the tape.
+PLIX_EXPORT(plix_stepper_tape) const unsigned char* plix_stepper_tape();
+/// All output so far.
+PLIX_EXPORT(plix_stepper_output) const unsigned char* plix_stepper_output();
+PLIX_EXPORT(plix_stepper_output_length) std::uint32_t plix_stepper_output_length();
+/// Steps taken; exact up to 2^53.
+PLIX_EXPORT(plix_stepper_step_count) double plix_stepper_step_count();
+/// -1 while the run can go on, else as plix_run returns.
+PLIX_EXPORT(plix_stepper_ending) int plix_stepper_ending();
+/// After an error ending, the line plix prints for it, with its line end; empty otherwise.
+PLIX_EXPORT(plix_stepper_message) const char* plix_stepper_message();
+PLIX_EXPORT(plix_stepper_message_length) std::uint32_t plix_stepper_message_length();
 
 }  // extern "C"
 
