@@ -6,9 +6,10 @@ const EXPORT_STYLE = `
 text { font: 14px monospace; fill: #333; white-space: pre; }
 .step { fill: none; stroke-width: 2; stroke-linecap: round; }
 .arrow { stroke: none; }
-.emits { fill: #222; } .silent-cells { fill: none; stroke: #999; stroke-width: 1; }
-.plus, .arrow.plus { stroke: #d62728; } .minus { stroke: #1f77b4; } .right { stroke: #2ca02c; } .left { stroke: #9467bd; }
-.open { stroke: #ff7f0e; } .close { stroke: #8c564b; } .out { stroke: #e377c2; } .in { stroke: #17becf; }
+.emits { fill-opacity: 0.16; } .emits.plus { fill: #d62728; } .emits.minus { fill: #1f77b4; } .emits.right { fill: #2ca02c; } .emits.left { fill: #9467bd; }
+.emits.open { fill: #ff7f0e; } .emits.close { fill: #8c564b; } .emits.out { fill: #e377c2; } .emits.in { fill: #17becf; } .silent-cells { fill: none; stroke: #999; stroke-width: 1; }
+.step.plus { stroke: #d62728; } .step.minus { stroke: #1f77b4; } .step.right { stroke: #2ca02c; } .step.left { stroke: #9467bd; }
+.step.open { stroke: #ff7f0e; } .step.close { stroke: #8c564b; } .step.out { stroke: #e377c2; } .step.in { stroke: #17becf; }
 .silent { stroke: #bbb; stroke-dasharray: 3 3; }
 .arrow.plus { fill: #d62728; } .arrow.minus { fill: #1f77b4; } .arrow.right { fill: #2ca02c; } .arrow.left { fill: #9467bd; }
 .arrow.open { fill: #ff7f0e; } .arrow.close { fill: #8c564b; } .arrow.out { fill: #e377c2; } .arrow.in { fill: #17becf; }

@@ -29,6 +29,7 @@ export class GridView {
     this.path_layer = this.svg.querySelector('.path-layer');
     this.mark_layer = this.svg.querySelector('.mark-layer');
     this.light_layer = this.svg.querySelector('.light-layer');
+    this.zoom = 1;
     this.geometry = this.measure();
     this.picture = null;
     this.index = null;
@@ -39,6 +40,22 @@ export class GridView {
     this.drawn_range = null;
     scroller.addEventListener('scroll', () => this.schedule());
     new ResizeObserver(() => this.schedule(true)).observe(scroller);
+  }
+
+  /// Draws the cells `zoom` times their normal size.
+  set_zoom(zoom) {
+    this.zoom = zoom;
+    this.rows_layer.style.fontSize = `${14 * zoom}px`;
+    this.rows_layer.style.lineHeight = `${18 * zoom}px`;
+    this.geometry = this.measure();
+    this.schedule(true);
+  }
+
+  /// The largest zoom up to 3 at which the whole picture fits the view, at least 1.
+  fitting_zoom(rows, columns) {
+    const base = { width: this.geometry.cell_width / this.zoom, height: this.geometry.cell_height / this.zoom };
+    const fit = Math.min(this.scroller.clientWidth / ((columns + 2) * base.width), this.scroller.clientHeight / ((rows + 2) * base.height));
+    return [3, 2, 1.5, 1].find((zoom) => zoom <= fit) || 1;
   }
 
   measure() {

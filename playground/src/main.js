@@ -116,6 +116,9 @@ function open_picture(bytes, name) {
   grid.breakpoints.clear();
   grid.scroller.scrollTop = 0;
   grid.scroller.scrollLeft = 0;
+  const zoom = grid.fitting_zoom(page.picture.row_count, page.picture.column_count);
+  $('zoom').value = String(zoom);
+  grid.set_zoom(zoom);
   show_walk(walk);
 }
 
@@ -489,6 +492,7 @@ function wire() {
   });
 
   $('edit-mode').addEventListener('click', () => set_insert_mode(!page.insert_mode));
+  $('zoom').addEventListener('change', (event) => grid.set_zoom(Number(event.target.value)));
   $('open-file').addEventListener('change', async (event) => {
     const file = event.target.files[0];
     if (file) open_picture(await read_file(file), file.name);

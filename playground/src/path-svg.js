@@ -1,5 +1,5 @@
 // SVG markup for a walk's steps: a line per step, coloured by the command it emitted, with
-// an arrowhead, a dot on cells whose step emits and a ring on cells whose step emits
+// an arrowhead, a tint on cells whose step emits and a ring on cells whose step emits
 // nothing. Shared by the picture view and the SVG export.
 
 export const COMMAND_CLASS = {
@@ -21,9 +21,10 @@ export function path_markup(index, step_list, geometry) {
   const commands = index.walk.commands;
   const lines = {};
   const arrows = {};
-  let dots = '';
+  const cells = {};
   let rings = '';
-  const radius = Math.min(geometry.cell_width, geometry.cell_height) * 0.16;
+  const radius = Math.min(geometry.cell_width, geometry.cell_height) * 0.12;
+  const { cell_width, cell_height } = geometry;
   for (const step of step_list) {
     const [x1, y1] = cell_center(geometry, index.from_row(step), index.from_column(step));
     const [x2, y2] = cell_center(geometry, index.row(step), index.column(step));
@@ -42,13 +43,15 @@ export function path_markup(index, step_list, geometry) {
     arrows[kind] = (arrows[kind] || '') + `M${number(tip_x)} ${number(tip_y)}`
       + `L${number(tip_x - ux * back - uy * side)} ${number(tip_y - uy * back + ux * side)}`
       + `L${number(tip_x - ux * back + uy * side)} ${number(tip_y - uy * back - ux * side)}Z`;
-    if (emitted) dots += `M${number(x2 - radius)} ${number(y2)}a${number(radius)} ${number(radius)} 0 1 0 ${number(2 * radius)} 0a${number(radius)} ${number(radius)} 0 1 0 ${number(-2 * radius)} 0`;
-    else rings += `M${number(x2 - radius)} ${number(y2)}a${number(radius)} ${number(radius)} 0 1 0 ${number(2 * radius)} 0a${number(radius)} ${number(radius)} 0 1 0 ${number(-2 * radius)} 0`;
+    // A cell whose step emits is tinted in its command's colour; one that emits nothing gets a ring.
+    if (emitted) {
+      cells[kind] = (cells[kind] || '') + `M${number(x2 - cell_width / 2)} ${number(y2 - cell_height / 2)}h${number(cell_width)}v${number(cell_height)}h${number(-cell_width)}z`;
+    } else rings += `M${number(x2 - radius)} ${number(y2)}a${number(radius)} ${number(radius)} 0 1 0 ${number(2 * radius)} 0a${number(radius)} ${number(radius)} 0 1 0 ${number(-2 * radius)} 0`;
   }
   let markup = '';
+  for (const [kind, data] of Object.entries(cells)) markup += `<path class="emits ${kind}" d="${data}"/>`;
   for (const [kind, data] of Object.entries(lines)) markup += `<path class="step ${kind}" d="${data}"/>`;
   for (const [kind, data] of Object.entries(arrows)) markup += `<path class="arrow ${kind}" d="${data}"/>`;
-  markup += `<path class="emits" d="${dots}"/>`;
   markup += `<path class="silent-cells" d="${rings}"/>`;
   return markup;
 }

@@ -35,7 +35,7 @@ async function check_path(page, picture, expected_commands) {
     const steps = [];
     for (let i = 0; i < index.count; ++i) steps.push(Array.from(index.steps.subarray(6 * i, 6 * i + 6)));
     const segments = [...document.querySelectorAll('.path-layer path.step')].map((p) => p.getAttribute('d')).join('');
-    return { steps, segments };
+    return { steps, segments, drawn_rows: window.plix_page.views.grid.drawn_range };
   });
   const rows = picture.toString('latin1').split('\n');
   const cell = (row, column) => (rows[row] || '')[column] ?? ' ';
@@ -51,9 +51,11 @@ async function check_path(page, picture, expected_commands) {
     [row, column] = [to_row, to_column];
   }
   assert.equal(emitted, expected_commands);
-  // One drawn segment per step in view (the pictures here fit the view).
-  const drawn = (shown.segments.match(/M/g) || []).length;
-  assert.equal(drawn, shown.steps.length, 'one segment per step');
+  // One drawn segment per step onto a row in view.
+  const [first, last] = shown.drawn_rows;
+  const in_view = shown.steps.filter(([to_row]) => to_row >= first && to_row <= last).length;
+  assert.ok(in_view > 0);
+  assert.equal((shown.segments.match(/M/g) || []).length, in_view, 'one segment per step in view');
 }
 
 async function check_loaded(page, name, picture) {
