@@ -28,12 +28,15 @@ export class CommandView {
     element.appendChild(this.text_node);
     this.commands = '';
     this.partners = new Map();
-    element.addEventListener('scroll', () => {
-      if (this.pending_colour) return;
-      this.pending_colour = requestAnimationFrame(() => {
-        this.pending_colour = 0;
-        this.colour_visible();
-      });
+    element.addEventListener('scroll', () => this.schedule_colour());
+  }
+
+  /// Colours the commands in view at the next frame: after an edit the picture comes first.
+  schedule_colour() {
+    if (this.pending_colour) return;
+    this.pending_colour = requestAnimationFrame(() => {
+      this.pending_colour = 0;
+      this.colour_visible();
     });
   }
 
@@ -44,7 +47,7 @@ export class CommandView {
       this.element.dataset.length = commands.length;
       this.partners = bracket_partners(commands);
     }
-    this.colour_visible();
+    this.schedule_colour();
   }
 
   /// The span of text positions in view, roughly (a margin either side).

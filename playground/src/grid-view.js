@@ -1,8 +1,9 @@
 // The picture as a monospace grid with its path drawn over it. Only the rows in view (and a
 // margin) are in the document, so a picture of 10,000 rows costs what a screenful costs.
-import { path_markup, cell_box, cell_center } from './path-svg.js';
+import { path_data, layer_of, cell_box, cell_center } from './path-svg.js';
 
-const OVERSCAN_ROWS = 20;
+// Rows drawn beyond the view on each side, so that a small scroll shows no gap.
+const OVERSCAN_ROWS = 4;
 
 /// What a byte looks like in the grid: printable ASCII as itself, anything else as a dot
 /// that keeps the cell's width.
@@ -109,12 +110,36 @@ export class GridView {
     for (let row = first; row < Math.min(last + 1, this.picture.row_count); ++row) {
       text += row_text(this.picture.rows[row]) + '\n';
     }
-    this.rows_layer.textContent = text;
+    // Most edits leave the rows in view as they were (or change one); equal text is not set again.
+    if (text !== this.rows_text) this.rows_layer.textContent = this.rows_text = text;
     // A step is drawn when its cell is in view; the margin covers steps coming in from outside.
-    this.path_layer.innerHTML = path_markup(this.index, this.index.steps_in_rows(first, last), this.geometry);
+    this.draw_path(path_data(this.index, this.index.steps_in_rows(first, last), this.geometry));
     this.drawn_range = [first, last];
     this.render_marks();
     this.render_lights();
+  }
+
+  /// Sets the data of the path layer's elements in place, one element per name.
+  draw_path(data) {
+    this.path_elements ??= new Map();
+    for (const [name, element] of this.path_elements) {
+      if (!(name in data)) element.setAttribute('d', '');
+    }
+    let added = false;
+    for (const [name, d] of Object.entries(data)) {
+      let element = this.path_elements.get(name);
+      if (!element) {
+        element = document.createElementNS('http://www.w3.org/2000/svg', 'path');
+        element.setAttribute('class', name);
+        this.path_elements.set(name, element);
+        added = true;
+      }
+      element.setAttribute('d', d);
+    }
+    if (added) {
+      const ordered = [...this.path_elements.entries()].sort(([a], [b]) => layer_of(a) - layer_of(b));
+      for (const [, element] of ordered) this.path_layer.appendChild(element);
+    }
   }
 
   render_marks() {
@@ -144,7 +169,7 @@ export class GridView {
       const [row, column] = key.split(',').map(Number);
       markup += cell_box(g, row, column, 'breakpoint', `data-row="${row}" data-column="${column}"`);
     }
-    this.mark_layer.innerHTML = markup;
+    if (markup !== this.marks_markup) this.mark_layer.innerHTML = this.marks_markup = markup;
   }
 
   /// Lights cells: `lights` is a list of { row, column, kind } (hover, partner, current, error).
@@ -160,7 +185,7 @@ export class GridView {
       markup += cell_box(g, light.row, light.column, `light ${light.kind}`, `data-row="${light.row}" data-column="${light.column}"`);
     }
     markup += cell_box(g, this.caret.row, this.caret.column, 'caret');
-    this.light_layer.innerHTML = markup;
+    if (markup !== this.lights_markup) this.light_layer.innerHTML = this.lights_markup = markup;
   }
 
   /// Brings a cell into view.
