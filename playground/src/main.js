@@ -171,7 +171,13 @@ function update_lights() {
   if (light_state.hover_cell) {
     const { row, column } = light_state.hover_cell;
     lights.push({ row, column, kind: 'hover' });
-    for (const step of page.index.visits(row, column)) spans['light-hover'].push([page.index.text_begin(step), page.index.text_end(step)]);
+    for (const step of page.index.visits(row, column)) {
+      spans['light-hover'].push([page.index.text_begin(step), page.index.text_end(step)]);
+      for (let position = page.index.text_begin(step); position < page.index.text_end(step); ++position) {
+        const partner = commands.partners.get(position);
+        if (partner !== undefined) light_position(partner, 'partner');
+      }
+    }
   }
   light_position(light_state.hover_position, 'hover');
   for (const position of [page.selected, light_state.hover_position]) {

@@ -58,7 +58,31 @@ test('the SVG export holds the picture and a line per step', async () => {
   assert.deepEqual(parsed.rows, fs.readFileSync(ALPHABET, 'latin1').replace(/\n$/, '').split('\n'));
   assert.equal(parsed.segments, parsed.steps);
   assert.ok(parsed.steps > 0);
-  // Hovering a cell on the path lists its visits; the view is kept for the README.
-  await page.hover('#commands');
+});
+
+test('a run, a hovered bracket and its partner (the README view)', async () => {
+  const page = browser.page;
+  await page.click('#run');
+  await page.waitForFunction(() => document.body.dataset.running === '');
+  assert.deepEqual(Buffer.from(await page.textContent('#output'), 'latin1'), plix(ALPHABET));
+  // Hover the cell whose step emits the first "[": its visits are listed, and the "]" that
+  // closes its loop is lit in the text and in the picture.
+  const spot = await page.evaluate(() => {
+    const { index, walk, views } = window.plix_page;
+    const step = index.step_of_position[walk.commands.indexOf('[')];
+    const box = document.querySelector('.grid-sizer').getBoundingClientRect();
+    const { cell_width, cell_height } = views.grid.geometry;
+    return { x: box.x + (index.column(step) + 0.5) * cell_width, y: box.y + (index.row(step) + 0.5) * cell_height };
+  });
+  await page.mouse.move(spot.x, spot.y);
+  await page.waitForSelector('#visit-tip:not([hidden])');
+  assert.match(await page.textContent('#visit-tip'), /"\[" at \d+/);
+  const partner = await page.$eval('#commands', (e) => e.dataset.lightPartner);
+  const commands = await page.textContent('#commands');
+  assert.equal(commands[Number(partner.split('-')[0])], ']');
+  assert.equal(await page.$$eval('.light.partner', (cells) => cells.length), 1);
+  await page.setViewportSize({ width: 1100, height: 560 });
+  await page.mouse.move(spot.x, spot.y + 1);
   await screenshot(page, 'alphabet-view');
+  await page.setViewportSize({ width: 1400, height: 900 });
 });
