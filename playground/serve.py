@@ -3,6 +3,7 @@
 import functools
 import http.server
 import os
+import signal
 import sys
 
 
@@ -16,6 +17,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 def main():
+    # Ctrl-C stops the server also when its starter left SIGINT ignored (a background job).
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
     handler = functools.partial(Handler, directory=folder)
     with http.server.ThreadingHTTPServer(("127.0.0.1", int(os.environ.get("PORT", "0"))), handler) as server:

@@ -180,7 +180,7 @@ function update_lights() {
     }
   }
   light_position(light_state.hover_position, 'hover');
-  for (const position of [page.selected, light_state.hover_position]) {
+  for (const position of new Set([page.selected, light_state.hover_position])) {
     if (position < 0) continue;
     if (position === page.selected) light_position(position, 'selected');
     const partner = commands.partners.get(position);
@@ -583,6 +583,8 @@ async function start() {
   start_worker();
   wire();
   set_busy(false);
+  $('draw-width').min = page.plix.exports.plix_draw_minimum_width();
+  $('draw-width').max = page.plix.exports.plix_draw_maximum_width();
   const linked = await picture_from_fragment(location.hash).catch(() => null);
   if (linked) open_picture(linked, 'linked.plix');
   else {
