@@ -74,6 +74,13 @@ for (const picture of pictures) {
   if (ending !== 0) continue;
 
   const commandsCopy = Buffer.from(commands);
+  // plix-draw's picture of the commands walks back to them.
+  check(plixModule.plix_draw(...pass(commandsCopy), 200) === 0, `${picture}: draws at width 200`);
+  const drawn = Buffer.from(bytes(plixModule.plix_draw_result(), plixModule.plix_draw_result_length()));
+  check(plixModule.plix_walk(...pass(drawn)) === 0 &&
+        bytes(plixModule.plix_command_text(), plixModule.plix_command_text_length()).equals(commandsCopy),
+        `${picture}: its drawn picture walks back to its commands`);
+
   output = [];
   const run = plixModule.plix_run(...pass(commandsCopy), 0, 0);
   const runMessage = bytes(plixModule.plix_run_message(), plixModule.plix_run_message_length());
