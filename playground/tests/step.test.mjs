@@ -99,3 +99,21 @@ test('run to a breakpoint stops before the first command of the cell', async () 
   const pointer_row = view.tape.find((row) => Number(row[0]) === view.pointer);
   assert.equal(Number(pointer_row[1]), 8);
 });
+
+test('over a loop stops after its close, with the tape plix has there', async () => {
+  const page = browser.page;
+  const program = '++++[>++<-]>.';
+  await open_picture(page, 'over.plix', plix_draw(scratch_file('over.b', program), 40));
+  await page.click('#step-reset');
+  await page.waitForFunction(() => document.body.dataset.running === '');
+  for (let i = 0; i < 4; ++i) await click_and_wait(page, '#step');
+  assert.equal(Number(await page.textContent('#step-position')), program.indexOf('['));
+  await click_and_wait(page, '#step-over');
+  const after_loop = program.indexOf(']') + 1;
+  assert.equal(Number(await page.textContent('#step-position')), after_loop);
+  const view = await stepper_view(page);
+  const prefix = program.slice(0, after_loop);
+  assert.equal(view.tape[0][0], '0', 'the tape shown starts at cell 0');
+  const printed = run_brainfuck(prefix + '<'.repeat(view.pointer) + '.>'.repeat(view.tape.length));
+  assert.deepEqual(view.tape.map((row) => Number(row[1])), [...printed].slice(0, view.tape.length));
+});
