@@ -49,9 +49,13 @@ const handlers = {
   },
 };
 
-self.onmessage = async (event) => {
+// Messages are handled one after the other: a run posted while the module is still being
+// instantiated waits for it.
+let queue = Promise.resolve();
+
+async function handle(message) {
   try {
-    await handlers[event.data.type](event.data);
+    await handlers[message.type](message);
   } catch (error) {
     self.postMessage({
       type: 'failure',
@@ -59,4 +63,8 @@ self.onmessage = async (event) => {
       out_of_memory: error instanceof WebAssembly.RuntimeError,
     });
   }
+}
+
+self.onmessage = (event) => {
+  queue = queue.then(() => handle(event.data));
 };
