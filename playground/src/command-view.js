@@ -1,21 +1,25 @@
-// The command text beside the picture, as one text node, lit with CSS highlights so that a
-// text of a million commands costs no more elements than one of ten.
+// The command text beside the picture, lit with CSS highlights. The text is cut into
+// blocks that the browser lays out only when they are in view, and an edit sets only the
+// blocks whose text changed: a text of a million commands costs what a screenful costs.
 import { COMMAND_CLASS } from './path-svg.js';
 
+const BLOCK_SIZE = 4096;
 // Colouring every command of a long text costs more than a frame, so only the commands in
 // view are coloured, again after each scroll.
 const COLOUR_MARGIN = 2000;
 
-/// Partners of the brackets in `commands` for display (an unmatched bracket has none).
+/// Partners of the brackets in `commands` for display: partner[i] is the index of the
+/// bracket that pairs with the one at i, or -1.
 export function bracket_partners(commands) {
-  const partner = new Map();
+  const partner = new Int32Array(commands.length).fill(-1);
   const open = [];
   for (let i = 0; i < commands.length; ++i) {
-    if (commands[i] === '[') open.push(i);
-    else if (commands[i] === ']' && open.length > 0) {
+    const c = commands.charCodeAt(i);
+    if (c === 0x5b) open.push(i);
+    else if (c === 0x5d && open.length > 0) {
       const start = open.pop();
-      partner.set(start, i);
-      partner.set(i, start);
+      partner[start] = i;
+      partner[i] = start;
     }
   }
   return partner;
@@ -24,11 +28,16 @@ export function bracket_partners(commands) {
 export class CommandView {
   constructor(element) {
     this.element = element;
-    this.text_node = document.createTextNode('');
-    element.appendChild(this.text_node);
+    this.blocks = [];              // { element, node, text }
+    this.block_of_node = new Map();
     this.commands = '';
-    this.partners = new Map();
+    this.partner = new Int32Array(0);
     element.addEventListener('scroll', () => this.schedule_colour());
+  }
+
+  /// The partner of the bracket at `position`, or -1.
+  partner_of(position) {
+    return position >= 0 && position < this.partner.length ? this.partner[position] : -1;
   }
 
   /// Colours the commands in view at the next frame: after an edit the picture comes first.
@@ -40,25 +49,74 @@ export class CommandView {
     });
   }
 
+  /// A block's height before it was ever laid out: its lines at the pane's width.
+  estimated_block_height() {
+    const style = getComputedStyle(this.element);
+    const line_height = parseFloat(style.lineHeight) || 18;
+    const char_width = (parseFloat(style.fontSize) || 14) * 0.6;
+    const per_line = Math.max(1, Math.floor((this.element.clientWidth - 8) / char_width));
+    return Math.ceil(BLOCK_SIZE / per_line) * line_height;
+  }
+
   show(commands) {
-    if (commands !== this.commands) {
-      this.commands = commands;
-      this.text_node.data = commands;
-      this.element.dataset.length = commands.length;
-      this.partners = bracket_partners(commands);
+    if (commands === this.commands) {
+      this.schedule_colour();
+      return;
+    }
+    this.commands = commands;
+    this.element.dataset.length = commands.length;
+    this.partner = bracket_partners(commands);
+    const count = Math.max(1, Math.ceil(commands.length / BLOCK_SIZE));
+    const height = `auto ${this.estimated_block_height()}px`;
+    while (this.blocks.length < count) {
+      const element = document.createElement('span');
+      element.className = 'command-block';
+      element.style.containIntrinsicSize = height;
+      const node = document.createTextNode('');
+      element.appendChild(node);
+      this.element.appendChild(element);
+      this.block_of_node.set(node, this.blocks.length);
+      this.blocks.push({ element, node, text: '' });
+    }
+    while (this.blocks.length > count) {
+      const block = this.blocks.pop();
+      this.block_of_node.delete(block.node);
+      block.element.remove();
+    }
+    for (let i = 0; i < count; ++i) {
+      const text = commands.slice(i * BLOCK_SIZE, (i + 1) * BLOCK_SIZE);
+      if (text !== this.blocks[i].text) this.blocks[i].node.data = this.blocks[i].text = text;
     }
     this.schedule_colour();
+  }
+
+  /// The text node and offset of a position (the end of the text included).
+  locate(position) {
+    const clamped = Math.max(0, Math.min(position, this.commands.length));
+    const block = Math.min(Math.floor(clamped / BLOCK_SIZE), this.blocks.length - 1);
+    return [this.blocks[block].node, clamped - block * BLOCK_SIZE];
+  }
+
+  range(begin, end) {
+    const range = new Range();
+    range.setStart(...this.locate(begin));
+    range.setEnd(...this.locate(end));
+    return range;
+  }
+
+  /// The text position at a point of the screen, or -1 (`exact`: only on a character).
+  position_at_point(x, y) {
+    const caret = document.caretPositionFromPoint ? document.caretPositionFromPoint(x, y) : null;
+    if (!caret) return -1;
+    const block = this.block_of_node.get(caret.offsetNode);
+    return block === undefined ? -1 : block * BLOCK_SIZE + caret.offset;
   }
 
   /// The span of text positions in view, roughly (a margin either side).
   visible_span() {
     const pane = this.element.getBoundingClientRect();
-    const at = (x, y) => {
-      const caret = document.caretPositionFromPoint ? document.caretPositionFromPoint(x, y) : null;
-      return caret && caret.offsetNode === this.text_node ? caret.offset : -1;
-    };
-    const top = at(pane.left + 2, pane.top + 2);
-    const bottom = at(pane.right - 2, pane.bottom - 2);
+    const top = this.position_at_point(pane.left + 2, pane.top + 2);
+    const bottom = this.position_at_point(pane.right - 2, pane.bottom - 2);
     const begin = top < 0 ? 0 : Math.max(0, top - COLOUR_MARGIN);
     const end = bottom < 0 ? Math.min(this.commands.length, begin + 4 * COLOUR_MARGIN) : Math.min(this.commands.length, bottom + COLOUR_MARGIN);
     return [begin, end];
@@ -81,24 +139,18 @@ export class CommandView {
     }
   }
 
-  range(begin, end) {
-    const range = new Range();
-    range.setStart(this.text_node, Math.min(begin, this.commands.length));
-    range.setEnd(this.text_node, Math.min(end, this.commands.length));
-    return range;
-  }
-
   /// Lights the spans [begin, end) under the highlight `name` (and says so in a data
   /// attribute, which the tests read).
   light(name, spans) {
+    const key = name.replace(/-(.)/g, (_, c) => c.toUpperCase());
     const ranges = spans.filter(([begin, end]) => end > begin).map(([begin, end]) => this.range(begin, end));
     if (ranges.length === 0) {
       CSS.highlights.delete(name);
-      delete this.element.dataset[name.replace(/-(.)/g, (_, c) => c.toUpperCase())];
+      delete this.element.dataset[key];
       return;
     }
     CSS.highlights.set(name, new Highlight(...ranges));
-    this.element.dataset[name.replace(/-(.)/g, (_, c) => c.toUpperCase())] = spans.map((s) => s.join('-')).join(' ');
+    this.element.dataset[key] = spans.map((s) => s.join('-')).join(' ');
   }
 
   /// Scrolls the pane so the position is in view.
@@ -109,13 +161,9 @@ export class CommandView {
     if (box.top < pane.top || box.bottom > pane.bottom) this.element.scrollTop += box.top - pane.top - pane.height / 2;
   }
 
-  /// The text position under a mouse event, or -1.
+  /// The position of the command under a mouse event, or -1.
   position_at(event) {
-    const caret = document.caretPositionFromPoint
-      ? document.caretPositionFromPoint(event.clientX, event.clientY)
-      : null;
-    if (!caret || caret.offsetNode !== this.text_node) return -1;
-    let offset = caret.offset;
+    const offset = this.position_at_point(event.clientX, event.clientY);
     // The caret lands between characters; take the one whose box holds the point.
     for (const candidate of [offset, offset - 1]) {
       if (candidate < 0 || candidate >= this.commands.length) continue;

@@ -174,8 +174,8 @@ function update_lights() {
     for (const step of page.index.visits(row, column)) {
       spans['light-hover'].push([page.index.text_begin(step), page.index.text_end(step)]);
       for (let position = page.index.text_begin(step); position < page.index.text_end(step); ++position) {
-        const partner = commands.partners.get(position);
-        if (partner !== undefined) light_position(partner, 'partner');
+        const partner = commands.partner_of(position);
+        if (partner >= 0) light_position(partner, 'partner');
       }
     }
   }
@@ -183,8 +183,8 @@ function update_lights() {
   for (const position of new Set([page.selected, light_state.hover_position])) {
     if (position < 0) continue;
     if (position === page.selected) light_position(position, 'selected');
-    const partner = commands.partners.get(position);
-    if (partner !== undefined) light_position(partner, 'partner');
+    const partner = commands.partner_of(position);
+    if (partner >= 0) light_position(partner, 'partner');
   }
   light_position(light_state.current, 'current');
   light_position(light_state.error, 'error');

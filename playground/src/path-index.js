@@ -9,20 +9,24 @@ export class PathIndex {
     this.steps = walk.steps;
     this.count = walk.step_count;
     const steps = this.steps;
+    const count = this.count;
     let rows = row_count;
-    for (let i = 0; i < this.count; ++i) rows = Math.max(rows, steps[6 * i] + 1);
+    for (let i = 0; i < count; ++i) if (steps[6 * i] >= rows) rows = steps[6 * i] + 1;
     this.row_count = rows;
     // Counting sort of the steps by their row, keeping walk order within a row.
-    this.row_start = new Int32Array(rows + 1);
-    for (let i = 0; i < this.count; ++i) this.row_start[steps[6 * i] + 1] += 1;
-    for (let row = 0; row < rows; ++row) this.row_start[row + 1] += this.row_start[row];
-    this.by_row = new Int32Array(this.count);
-    const next = this.row_start.slice(0, rows);
-    for (let i = 0; i < this.count; ++i) this.by_row[next[steps[6 * i]]++] = i;
-    this.step_of_position = new Int32Array(walk.commands.length).fill(-1);
-    for (let i = 0; i < this.count; ++i) {
-      this.step_of_position.fill(i, steps[6 * i + 4], steps[6 * i + 5]);
+    const row_start = new Int32Array(rows + 1);
+    for (let i = 0; i < count; ++i) row_start[steps[6 * i] + 1] += 1;
+    for (let row = 0; row < rows; ++row) row_start[row + 1] += row_start[row];
+    const by_row = new Int32Array(count);
+    const next = row_start.slice(0, rows);
+    for (let i = 0; i < count; ++i) by_row[next[steps[6 * i]]++] = i;
+    const step_of_position = new Int32Array(walk.commands.length).fill(-1);
+    for (let i = 0; i < count; ++i) {
+      for (let p = steps[6 * i + 4], end = steps[6 * i + 5]; p < end; ++p) step_of_position[p] = i;
     }
+    this.row_start = row_start;
+    this.by_row = by_row;
+    this.step_of_position = step_of_position;
   }
 
   row(step) { return this.steps[6 * step]; }
