@@ -474,6 +474,13 @@ function wire() {
     tip.style.left = `${event.clientX + 14}px`;
     tip.style.top = `${event.clientY + 14}px`;
   });
+  // A scroll moves the picture under the pointer: the visits shown would be another cell's.
+  scroller.addEventListener('scroll', () => {
+    if (!light_state.hover_cell) return;
+    light_state.hover_cell = null;
+    $('visit-tip').hidden = true;
+    update_lights();
+  });
   scroller.addEventListener('mouseleave', () => {
     light_state.hover_cell = null;
     $('visit-tip').hidden = true;
