@@ -94,8 +94,9 @@ PLIX_EXPORT(plix_draw_maximum_width) std::int32_t plix_draw_maximum_width();
 
 /// Runs `commands` on a fresh tape with `input` (0xFF is read past its end), as plix runs a
 /// walked picture. Both texts must be in memory at once: pass plix_command_text() and the
-/// input in plix_buffer(), or both in one plix_buffer(). Output goes out through plix_output as it is made. Returns 0 when the
-/// text ran to its end, 1 for unbalanced brackets, 2 for the data pointer leaving the tape.
+/// input in plix_buffer(), or both in one plix_buffer(). Output goes out through
+/// plix_output as it is made. Returns 0 when the text ran to its end, 1 for unbalanced
+/// brackets, 2 for the data pointer leaving the tape.
 PLIX_EXPORT(plix_run)
 int plix_run(const unsigned char* commands, std::uint32_t commands_length, const unsigned char* input,
              std::uint32_t input_length);
@@ -113,7 +114,7 @@ PLIX_EXPORT(plix_run_error_position) std::int32_t plix_run_error_position();
 
 /// Starts a stepped run of `commands` with `input` on a fresh tape (both copied; the run
 /// before it is dropped). A step is one command carried out, a bracket's test included;
-/// other bytes take no step.
+/// other bytes take no step. To step back, start again and take one step fewer.
 PLIX_EXPORT(plix_stepper_start)
 void plix_stepper_start(const unsigned char* commands, std::uint32_t commands_length, const unsigned char* input,
                         std::uint32_t input_length);
@@ -122,8 +123,9 @@ void plix_stepper_start(const unsigned char* commands, std::uint32_t commands_le
 /// `max_steps` steps. 1: step over: at a "[" that enters its loop, run until the loop is
 /// left, elsewhere one step (at most `max_steps` either way). 2: run up to `max_steps` steps,
 /// stopping before a step at any of the `breakpoint_count` positions (int32 indices in the
-/// command text) at `breakpoints`, but never before the first step. Call again with the
-/// same mode to go on after max_steps (a step over goes on through the same loop).
+/// command text) at `breakpoints`, but never before the first step. Other modes count as 0.
+/// Call again with the same mode to go on after max_steps (a step over goes on through the
+/// same loop).
 PLIX_EXPORT(plix_stepper_run)
 int plix_stepper_run(std::uint32_t max_steps, const std::int32_t* breakpoints, std::uint32_t breakpoint_count,
                      int mode);

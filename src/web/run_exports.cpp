@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/messages.h"
 #include "interp/engine.h"
@@ -31,10 +32,12 @@ LastRun last_run;
 
 int plix_run(const unsigned char* commands, std::uint32_t commands_length, const unsigned char* input,
              std::uint32_t input_length) {
-  last_run = LastRun{};
-  // Kept for the replay that finds an error's command.
-  last_run.commands = web::bytes_at(commands, commands_length);
-  last_run.input = web::bytes_at(input, input_length);
+  // Copied before the last run goes, as the texts may lie in it; kept for the replay that
+  // finds an error's command.
+  LastRun run;
+  run.commands = web::bytes_at(commands, commands_length);
+  run.input = web::bytes_at(input, input_length);
+  last_run = std::move(run);
   const auto tape = std::make_unique<Tape>();
   {
     web::PageIo io(last_run.input);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interp/stepper.h"
@@ -24,9 +25,10 @@ std::string message;
 
 void plix_stepper_start(const unsigned char* commands, std::uint32_t commands_length, const unsigned char* input,
                         std::uint32_t input_length) {
-  stepper.reset();
-  stepper = std::make_unique<Stepper>(web::bytes_at(commands, commands_length),
-                                      std::string(web::bytes_at(input, input_length)));
+  // Made before the old run goes: the texts may lie in its memory (its output, say).
+  auto started = std::make_unique<Stepper>(web::bytes_at(commands, commands_length),
+                                           std::string(web::bytes_at(input, input_length)));
+  stepper = std::move(started);
   message.clear();
 }
 

@@ -103,15 +103,19 @@ int status_of(WalkEnding ending) {
 }  // namespace
 
 int plix_walk(const unsigned char* source, std::uint32_t length) {
-  current = std::make_unique<WalkView>();
+  // The new view is made before the old one goes: the source may lie in it (its source
+  // text, say).
+  auto view = std::make_unique<WalkView>();
   const std::string_view raw = web::bytes_at(source, length);
   if (raw.size() > SOURCE_SIZE_LIMIT) {
-    current->message = std::string(messages::SOURCE_TOO_LARGE) + '\n';
+    view->message = std::string(messages::SOURCE_TOO_LARGE) + '\n';
+    current = std::move(view);
     return TOO_LARGE;
   }
   auto source_text = std::make_unique<SourceText>(apply_text_mode(std::string(raw)));
-  current->source = source_text.get();
-  current->grid = SourceGrid(std::move(source_text));
+  view->source = source_text.get();
+  view->grid = SourceGrid(std::move(source_text));
+  current = std::move(view);
   StepList steps(*current);
   const WalkResult walk = walk_path(current->grid, current->commands, steps);
   if (walk.ending == WalkEnding::EndlessPath) steps.add_cycle();

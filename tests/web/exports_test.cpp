@@ -49,6 +49,12 @@ TEST(WebWalk, ReadsThePictureAsPlixReadsAFile) {
   EXPECT_EQ(message(), "");
 }
 
+TEST(WebWalk, WalksItsOwnSourceTextAgain) {
+  ASSERT_EQ(walk(" 12\r\n   3\n"), 0);
+  EXPECT_EQ(plix_walk(reinterpret_cast<const unsigned char*>(plix_source_text()), plix_source_text_length()), 0);
+  EXPECT_EQ(command_text(), "+++>>>");
+}
+
 TEST(WebWalk, AForkGivesItsCellAndWaysAndThePrintedReport) {
   EXPECT_EQ(walk(" ab\n  ##\n"), 1);
   EXPECT_EQ(command_text(), "+");
