@@ -71,7 +71,7 @@ playground: playground-build
 
 # The page in headless Chromium (Debian's), driven by playwright-core from playground/.
 test-web: playground-build
-	cd playground && node --test --test-concurrency=1 tests/
+	cd playground && CORPUS_DIR=$(abspath $(CORPUS_DIR)) node --test --test-concurrency=1 tests/
 
 # Release build, corpus pictures, yardsticks and timings; writes bench/RESULTS.md.
 bench:
