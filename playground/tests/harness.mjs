@@ -40,7 +40,16 @@ export function start_server() {
     server.stdout.on('data', (chunk) => {
       seen += chunk;
       const match = /http:\/\/127\.0\.0\.1:\d+\//.exec(seen);
-      if (match) resolve({ url: match[0], stop: () => server.kill('SIGINT') });
+      if (match) {
+        resolve({
+          url: match[0],
+          // Ctrl-C as a user stops it; a server that hangs on is killed.
+          stop: () => {
+            server.kill('SIGINT');
+            setTimeout(() => server.exitCode === null && server.kill('SIGKILL'), 2000).unref();
+          },
+        });
+      }
     });
     server.on('exit', (code) => reject(new Error(`serve.py ended with ${code}`)));
   });
