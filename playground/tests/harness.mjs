@@ -46,7 +46,7 @@ export function start_server() {
           // Ctrl-C as a user stops it; a server that hangs on is killed.
           stop: () => {
             server.kill('SIGINT');
-            setTimeout(() => server.exitCode === null && server.kill('SIGKILL'), 2000).unref();
+            setTimeout(() => server.exitCode === null && server.signalCode === null && server.kill('SIGKILL'), 2000).unref();
           },
         });
       }
