@@ -4,11 +4,13 @@ BUILD_DIR := build
 ASAN_DIR := build-asan
 SWITCH_DIR := build-switch
 TIDY_DIR := build-tidy
+WASM_DIR := build-wasm
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test test-sanitize test-switch fuzz run examples bench package test-package tidy format-check clean
+.PHONY: all build test test-sanitize test-switch wasm fuzz run examples bench package test-package tidy format-check clean
+.PHONY: playground playground-build test-web
 
 all: build
 
@@ -41,6 +43,13 @@ test-switch:
 	cmake --build $(SWITCH_DIR) -j $(JOBS) --target plix_tests
 	$(SWITCH_DIR)/tests/plix_tests --gtest_brief=1 --gtest_filter='*RunTable*:*Differential*:*EngineTest*:RangeTest.*:*PassTable*'
 
+# The playground's WebAssembly module, $(WASM_DIR)/plix.wasm (clang and the WASI sysroot,
+# installed when missing).
+wasm:
+	bash .ci/install-packages clang lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
+	[ -f $(WASM_DIR)/CMakeCache.txt ] || cmake --preset wasm
+	cmake --build $(WASM_DIR) -j $(JOBS)
+
 # Each fuzz target for FUZZ_SECONDS seconds; skipped with a note where clang lacks libFuzzer.
 fuzz:
 	bash tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
@@ -64,6 +73,22 @@ package: $(BUILD_DIR)/CMakeCache.txt
 test-package: package
 	bash tests/package/test_package.sh $(BUILD_DIR)
 
+# The playground page: build.py writes $(PLAYGROUND_DIR)/ (the page, the module, the
+# examples and the single file plix-playground.html); serve.py serves it on 127.0.0.1.
+PLAYGROUND_DIR := build-playground
+CORPUS_DIR ?= ../shared/bf
+
+playground-build: build wasm
+	python3 playground/build.py --wasm $(WASM_DIR)/plix.wasm --draw $(BUILD_DIR)/plix-draw \
+	  --examples examples --corpus $(CORPUS_DIR) --out $(PLAYGROUND_DIR)
+
+playground: playground-build
+	python3 playground/serve.py $(PLAYGROUND_DIR)
+
+# The page in headless Chromium (Debian's), driven by playwright-core from playground/.
+test-web: playground-build
+	cd playground && CORPUS_DIR=$(abspath $(CORPUS_DIR)) node --test --test-concurrency=1 tests/
+
 # Release build, corpus pictures, yardsticks and timings; writes bench/RESULTS.md.
 bench:
 	bash bench/run.sh
@@ -82,4 +107,4 @@ format-check:
 	  xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) $(TIDY_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) $(TIDY_DIR) $(WASM_DIR) build-fuzz $(PLAYGROUND_DIR)

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/limits.h"
+#include "common/text_mode.h"
 
 namespace plix {
 namespace {
@@ -61,22 +62,6 @@ LoadStatus read_source(int descriptor, std::size_t size_hint, std::string& raw) 
   return LoadStatus::Loaded;
 }
 
-/// Applies the text-mode rules to `size` bytes in place; returns how many are kept.
-std::size_t apply_text_mode_in_place(char* bytes, std::size_t size) {
-  if (const void* mark = std::memchr(bytes, END_OF_FILE_MARK, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(mark) - bytes);
-  }
-  // Most sources hold no CR at all; only the stretch from the first one on is rewritten.
-  const void* first_return = std::memchr(bytes, '\r', size);
-  if (first_return == nullptr) return size;
-  std::size_t kept = static_cast<std::size_t>(static_cast<const char*>(first_return) - bytes);
-  for (std::size_t i = kept; i < size; ++i) {
-    if (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n') continue;
-    bytes[kept++] = bytes[i];
-  }
-  return kept;
-}
-
 /// A copy of a regular file in memory of its own, taken in one piece: unlike a mapping of
 /// the file itself, what others do to the file later cannot change or take away the text.
 class CopiedSource final : public SourceStorage {
@@ -117,11 +102,6 @@ std::unique_ptr<const SourceStorage> copy_source(int descriptor, std::size_t siz
 }
 
 }  // namespace
-
-std::string apply_text_mode(std::string raw) {
-  raw.resize(apply_text_mode_in_place(raw.data(), raw.size()));
-  return raw;
-}
 
 LoadedSource load_source(const char* path) {
   LoadedSource loaded;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/source_grid.h"
+#include "common/text_mode.h"
 
 namespace plix {
 
@@ -24,9 +25,5 @@ struct LoadedSource {
 
 /// Reads the file at `path` with the text-mode rules of apply_text_mode.
 LoadedSource load_source(const char* path);
-
-/// Text-mode reading of raw file bytes: a CR directly before an LF is dropped, a byte 0x1A
-/// ends the text, every other byte (lone CR, NUL, 0xFF and all) stays as it is.
-std::string apply_text_mode(std::string raw);
 
 }  // namespace plix

@@ -27,6 +27,12 @@ constexpr int step_count(StepCode code) { return code % 10; }
 /// True for the ten bytes '0' to '9'.
 constexpr bool is_digit(unsigned char character) { return character >= '0' && character <= '9'; }
 
+/// The neighbours a step from a cell with `neighbours`, reached by a step in direction
+/// `previous`, may take: its path cells but the one just left (direction_bit each).
+constexpr unsigned step_candidates(Direction previous, Neighbours neighbours) {
+  return neighbours.path_cells & ~direction_bit(direction_info(previous).opposite);
+}
+
 /// Decides the step from a cell with `neighbours`, reached by a step in direction
 /// `previous` (None at the start). The neighbour just left never counts. A straight-ahead
 /// path cell always wins; otherwise no path cell ends the path (STEP_END), one is the way
@@ -34,7 +40,7 @@ constexpr bool is_digit(unsigned char character) { return character >= '0' && ch
 /// stepped onto: a digit gives its value, any other character 1 on a turn and 0 straight
 /// on. The walk's tables are made from this function, so it is the one step rule.
 constexpr StepCode next_step(Direction previous, Neighbours neighbours) {
-  const unsigned candidates = neighbours.path_cells & ~direction_bit(direction_info(previous).opposite);
+  const unsigned candidates = step_candidates(previous, neighbours);
   const bool straight = (candidates & direction_bit(previous)) != 0;
   if (candidates == 0) return STEP_END;
   if (!straight && !std::has_single_bit(candidates)) return STEP_LAYOUT_ERROR;

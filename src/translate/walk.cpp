@@ -92,6 +92,9 @@ class PendingCommands {
     if (size_ > buffer_.size() - RUN_ROOM) hand_on();
   }
 
+  /// The commands so far, in the text and gathered.
+  std::size_t size() const { return text_.size() + size_; }
+
   /// Hands what was gathered on to the text, which then holds every command so far.
   CommandText& hand_on() {
     text_.append(std::string_view(buffer_.data(), size_));
@@ -118,8 +121,9 @@ Direction step(Neighbourhood& around) {
 /// Takes the step of `choice` (from STEP_CHOICES) and returns its direction; None, and no
 /// step, for a fork or the end of the path. A branch per direction, not a table: the steps
 /// of a drawn picture follow patterns that the processor learns, and once it has guessed
-/// the way on it reads the next cells before this step's are in.
-Direction take_step(int choice, Neighbourhood& around) {
+/// the way on it reads the next cells before this step's are in. Forced inline: both walks
+/// use it, and a call per step would keep the neighbourhood in memory (see neighbourhood.h).
+[[gnu::always_inline]] inline Direction take_step(int choice, Neighbourhood& around) {
   switch (direction_from_code(choice)) {
     case Direction::Right: return step<Direction::Right>(around);
     case Direction::Left: return step<Direction::Left>(around);
@@ -133,8 +137,25 @@ Direction take_step(int choice, Neighbourhood& around) {
   }
 }
 
-/// The walk of walk_path, its commands gathered in `pending`.
-WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
+/// What plix's own walk reports: nothing, and every run of straight steps taken at once.
+struct NoReport {
+  static constexpr bool EVERY_STEP = false;
+  void step(const WalkStep&) {}
+  void fork(Position, unsigned) {}
+};
+
+/// Hands every step, one by one, on to an observer.
+struct ObserverReport {
+  static constexpr bool EVERY_STEP = true;
+  WalkObserver& observer;
+  void step(const WalkStep& step) { observer.step(step); }
+  void fork(Position position, unsigned ways) { observer.fork(position, ways); }
+};
+
+/// The walk of walk_path, its commands gathered in `pending`, its steps told to `report`.
+/// With NoReport every report call compiles to nothing.
+template <typename Report>
+WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending, Report report) {
   Neighbourhood around(grid, {0, 0});
   Direction previous = Direction::None;
   bool went_straight = false;
@@ -146,11 +167,16 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
     const Direction direction = take_step(choice, around);
     if (direction == Direction::None) {
       const bool fork = choice == step_direction_code(STEP_LAYOUT_ERROR);
+      if (fork) report.fork(around.position(), step_candidates(previous, neighbours));
       return {fork ? WalkEnding::LayoutError : WalkEnding::PathEnd, around.position(), previous};
     }
     const bool straight = direction == previous;
-    pending.append_short(direction_info(direction).command,
-                         STEP_COUNTS[straight ? 1 : 0][neighbours.character(direction)]);
+    const std::uint8_t count = STEP_COUNTS[straight][neighbours.character(direction)];
+    if constexpr (Report::EVERY_STEP) {
+      const std::size_t begin = pending.size();
+      report.step({around.position(), direction, count, begin, begin + count});
+    }
+    pending.append_short(direction_info(direction).command, count);
     previous = direction;
 
     // Looked for after every step: only a turn can come back to the pair, but telling the
@@ -163,11 +189,13 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
     // The rest of a run is taken without a step decision each from its second straight
     // step on: long runs cost little per cell, and the many single straight steps of a
     // drawn picture take no detour. The run ends before a blank, so the next step turns.
-    if (straight && went_straight) {
-      around = Neighbourhood(grid, walk_straight_on(grid, direction, around.position(), pending.hand_on()));
-      went_straight = false;
-    } else {
-      went_straight = straight;
+    if constexpr (!Report::EVERY_STEP) {
+      if (straight && went_straight) {
+        around = Neighbourhood(grid, walk_straight_on(grid, direction, around.position(), pending.hand_on()));
+        went_straight = false;
+      } else {
+        went_straight = straight;
+      }
     }
   }
 }
@@ -176,7 +204,14 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
 
 WalkResult walk_path(const SourceGrid& grid, CommandText& commands) {
   PendingCommands pending(commands);
-  const WalkResult walk = walk_steps(grid, pending);
+  const WalkResult walk = walk_steps(grid, pending, NoReport{});
+  pending.hand_on();
+  return walk;
+}
+
+WalkResult walk_path(const SourceGrid& grid, CommandText& commands, WalkObserver& observer) {
+  PendingCommands pending(commands);
+  const WalkResult walk = walk_steps(grid, pending, ObserverReport{observer});
   pending.hand_on();
   return walk;
 }

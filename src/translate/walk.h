@@ -1,6 +1,8 @@
 #pragma once
 // Following a path through the grid and turning its steps into brainfuck command text.
 
+#include <cstddef>
+
 #include "common/direction.h"
 #include "common/source_grid.h"
 #include "translate/command_text.h"
@@ -30,5 +32,32 @@ struct WalkResult {
 /// the step onto it. Time is linear in the grid; beyond the command text the walk keeps
 /// nothing per cell.
 WalkResult walk_path(const SourceGrid& grid, CommandText& commands);
+
+/// One step of a walk: the cell stepped onto, the step's direction, how many commands it
+/// emitted and where they are in the command text, [text_begin, text_end).
+struct WalkStep {
+  Position cell;
+  Direction direction = Direction::None;
+  int count = 0;
+  std::size_t text_begin = 0;
+  std::size_t text_end = 0;
+};
+
+/// Told what a walk does, for views of the path. plix's own walk has none and pays nothing
+/// for it.
+class WalkObserver {
+ public:
+  virtual ~WalkObserver() = default;
+  /// Each step, in order, after its commands are in the text.
+  virtual void step(const WalkStep& step) = 0;
+  /// The walk stopped at a fork at `position`; `ways` is the set of competing path cells
+  /// around it (direction_bit of each).
+  virtual void fork(Position position, unsigned ways) = 0;
+};
+
+/// walk_path, telling `observer` of every step one by one (straight runs too) and of a
+/// fork. An endless path's cycle is its steps from the second on: the last step comes back
+/// onto the cell of the second, in the same direction.
+WalkResult walk_path(const SourceGrid& grid, CommandText& commands, WalkObserver& observer);
 
 }  // namespace plix

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for the given number of seconds (both at
+# Builds the fuzz targets with clang and runs each for the given number of seconds (all at
 # once). The working corpus grows in build-fuzz/corpus/; a failing input is kept in
 # build-fuzz/findings/ and fails the run. Skips with a note when clang cannot link libFuzzer.
 set -euo pipefail
@@ -15,11 +15,11 @@ if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/p
 fi
 
 [ -f build-fuzz/CMakeCache.txt ] || cmake --preset fuzz
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target source_fuzzer commands_fuzzer
+cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target source_fuzzer commands_fuzzer web_fuzzer
 mkdir -p build-fuzz/findings
 
 pids=()
-for target in source commands; do
+for target in source commands web; do
   mkdir -p "build-fuzz/corpus/$target"
   echo "fuzz: ${target}_fuzzer for ${seconds} s, log in build-fuzz/fuzz-$target.log"
   build-fuzz/fuzz/${target}_fuzzer -max_total_time="$seconds" -print_final_stats=1 \
@@ -30,7 +30,7 @@ done
 
 failed=0
 index=0
-for target in source commands; do
+for target in source commands web; do
   if wait "${pids[$index]}"; then
     grep -E 'DONE|stat::number_of_executed_units|stat::average_exec_per_sec' "build-fuzz/fuzz-$target.log"
   else

@@ -9,6 +9,7 @@
 
 #include "interp/compile_problem.h"
 #include "interp/engine.h"
+#include "interp/stepper.h"
 #include "interp/literal_model.h"
 #include "interp/program_generator.h"
 #include "interp/string_io.h"
@@ -70,6 +71,35 @@ TEST_P(Differential, EngineAgreesWithLiteralModel) {
               static_cast<unsigned long long>(compared), static_cast<unsigned long long>(cases),
               static_cast<unsigned long long>(seed));
   EXPECT_GT(compared, cases / 2);
+}
+
+// The stepper on the same programs, in chunks of uneven sizes and now and then by stepping
+// over loops: the same output and ending, and after a normal end the same tape.
+TEST(DifferentialStepper, StepperAgreesWithLiteralModel) {
+  const std::uint64_t seed = setting("PLIX_DIFFERENTIAL_SEED", 1);
+  const std::uint64_t cases = setting("PLIX_DIFFERENTIAL_CASES", 20'000);
+  testing::ProgramGenerator generator(seed);
+  for (std::uint64_t index = 0; index < cases; ++index) {
+    const testing::GeneratedCase generated = generator.next();
+    const testing::ModelRun model = testing::run_literal_model(generated.commands, generated.input, STEP_BUDGET);
+    if (!model.finished_within_budget) continue;
+    Stepper stepper(generated.commands, generated.input);
+    // The model counts a step per loop pass where the stepper counts the test at "]".
+    for (std::uint64_t chunk = 1 + index % 97; !stepper.ending() && stepper.step_count() < 4 * STEP_BUDGET;
+         chunk = chunk * 7 % 251 + 1) {
+      if (chunk % 5 == 0) {
+        stepper.step_over(chunk);
+      } else {
+        stepper.run(chunk);
+      }
+    }
+    ASSERT_TRUE(stepper.ending() == model.ending && stepper.output() == model.output)
+        << "seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+    if (model.ending == RunEnding::Finished) {
+      ASSERT_TRUE(stepper.tape().data_pointer == model.data_pointer && stepper.tape().cells == model.cells)
+          << "tape differs, seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+    }
+  }
 }
 
 }  // namespace

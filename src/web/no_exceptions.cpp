@@ -1,0 +1,13 @@
+// The WebAssembly module's C++ runtime has no exceptions. Nothing here throws but on running
+// out of memory (and on internal errors that are bugs); there the module stops with a trap,
+// which the page sees as a failed call.
+
+#include <cstddef>
+
+extern "C" {
+
+[[noreturn]] void* __cxa_allocate_exception(std::size_t) noexcept { __builtin_trap(); }
+
+[[noreturn]] void __cxa_throw(void*, void*, void (*)(void*)) { __builtin_trap(); }
+
+}  // extern "C"
