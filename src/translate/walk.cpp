@@ -171,7 +171,7 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending, Report r
       return {fork ? WalkEnding::LayoutError : WalkEnding::PathEnd, around.position(), previous};
     }
     const bool straight = direction == previous;
-    const std::uint8_t count = STEP_COUNTS[straight][neighbours.character(direction)];
+    const std::uint8_t count = STEP_COUNTS[straight ? 1 : 0][neighbours.character(direction)];
     if constexpr (Report::EVERY_STEP) {
       const std::size_t begin = pending.size();
       report.step({around.position(), direction, count, begin, begin + count});
