@@ -152,6 +152,11 @@ struct ObserverReport {
   void fork(Position position, unsigned ways) { observer.fork(position, ways); }
 };
 
+/// True when a step in `direction` onto `position` repeats the walk's second step, `second_step`.
+bool back_at_second_step(const std::optional<Stance>& second_step, Position position, Direction direction) {
+  return second_step && second_step->direction == direction && second_step->position == position;
+}
+
 /// The walk of walk_path, its commands gathered in `pending`, its steps told to `report`.
 /// With NoReport every report call compiles to nothing.
 template <typename Report>
@@ -181,7 +186,7 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending, Report r
 
     // Looked for after every step: only a turn can come back to the pair, but telling the
     // steps apart would cost as much as the comparison.
-    if (second_step && second_step->direction == direction && second_step->position == around.position()) {
+    if (back_at_second_step(second_step, around.position(), direction)) {
       return {WalkEnding::EndlessPath, around.position(), previous};
     }
     if (straight && steps_taken == 1) second_step = Stance{around.position(), direction};

@@ -24,6 +24,17 @@ std::string read_width(std::string_view text, int& width) {
   return {};
 }
 
+// Reads the width that follows the option at `index` and moves `index` onto it; false, with
+// the error set, when there is none or it is no width.
+bool take_width_argument(std::span<const std::string_view> arguments, std::size_t& index, ParsedOptions& parsed) {
+  if (index + 1 == arguments.size()) {
+    parsed.error = messages::MISSING_WIDTH;
+    return false;
+  }
+  parsed.error = read_width(arguments[++index], parsed.options.width);
+  return parsed.error.empty();
+}
+
 }  // namespace
 
 ParsedOptions parse_options(std::span<const std::string_view> arguments) {
@@ -40,12 +51,7 @@ ParsedOptions parse_options(std::span<const std::string_view> arguments) {
     } else if (is_option && argument == "--version") {
       parsed.options.version = true;
     } else if (is_option && (argument == "--width" || argument == "-w")) {
-      if (index + 1 == arguments.size()) {
-        parsed.error = messages::MISSING_WIDTH;
-        return parsed;
-      }
-      parsed.error = read_width(arguments[++index], parsed.options.width);
-      if (!parsed.error.empty()) return parsed;
+      if (!take_width_argument(arguments, index, parsed)) return parsed;
     } else if (is_option && argument.starts_with("--width=")) {
       parsed.error = read_width(argument.substr(8), parsed.options.width);
       if (!parsed.error.empty()) return parsed;
