@@ -320,6 +320,59 @@ def confine_section():
     return lines + [""]
 
 
+def playground_figures():
+    """The page's figures from results/playground.json (bench/playground.sh), or None."""
+    path = RESULTS_DIR / "playground.json"
+    return json.loads(path.read_text()) if path.exists() else None
+
+
+def page_figure(summary):
+    """A Figure of one of the page's timings, given in milliseconds as median, min and max."""
+    return Figure([summary["min"] / 1e3, summary["max"] / 1e3], summary["median"] / 1e3)
+
+
+def playground_section(page):
+    if page is None:
+        return []
+    targets = page["targets"]
+    rows = [
+        ("ready_ms", "the page ready to use (module compiled, first picture shown)"),
+        ("edit_mandelbrot_ms", f"an edit of mandelbrot's picture ({page['mandelbrot_rows']:,} lines) walked and drawn"),
+        ("edit_classic_ms", f"an edit of a full classic picture ({page['classic_rows']:,} lines of 200) walked and drawn"),
+        ("run_mandelbrot_page_ms", "a whole run of mandelbrot's picture in the page"),
+        ("run_mandelbrot_portable_ms", "mandelbrot.b on the portable engine, command line"),
+    ]
+    lines = ["## Playground", "",
+             "The playground page in headless Chromium (bench/playground.sh, playground/bench/page-bench.mjs).",
+             "An edit is one cell changed and the picture walked, indexed and drawn, layout included; the",
+             "whole run is in the page's worker, against `plix_bench_runner portable` on the command line.", "",
+             "| what | runs | time | target | within |", "|---|---:|---:|---:|---|"]
+    for key, what in rows:
+        if key in targets:
+            limit = targets[key]
+            target = f"{limit / 1e3:g} s" if limit >= 1000 else f"{limit:g} ms"
+            within = "yes" if page[key]["median"] <= limit else "no"
+        else:
+            target = within = "-"
+        lines.append(f"| {what} | {page[key]['runs']} | {page_figure(page[key])} | {target} | {within} |")
+    return lines + [
+        "",
+        f"The page's run takes {page['run_ratio']:.2f}x the portable engine's time (target: at most "
+        f"{targets['run_ratio']:g}x).",
+        f"The module: {page['module_bytes']:,} bytes uncompressed (target: under {targets['module_bytes']:,}).", ""]
+
+
+def playground_block(page):
+    def median(key):
+        return seconds(page[key]["median"] / 1e3)
+    return [
+        f"- Measured by `make bench` (bench/RESULTS.md): the page is ready in {median('ready_ms')}; an edit",
+        f"  of mandelbrot's picture is walked and drawn in {median('edit_mandelbrot_ms')}, of a full classic picture",
+        f"  in {median('edit_classic_ms')}; a whole run of mandelbrot in the page takes {page['run_ratio']:.2f}x the",
+        f"  portable engine's time; the module is {page['module_bytes'] / 1024:.0f} KiB.",
+    ]
+
+
 def limits_block(drawn):
     def mode(name, which):
         figure, peak = drawn[name][4][which]
@@ -373,8 +426,10 @@ def main():
         programs.append((name, given, figures))
     beef = beef_results()
     drawn = pictures()
+    page = playground_figures()
     report = (machine_section(runs_per_round, rounds) + programs_section(programs, beef) + flush_section(programs)
-              + confine_section() + translate_section(drawn) + startup_section() + draw_section())
+              + confine_section() + translate_section(drawn) + startup_section() + draw_section()
+              + playground_section(page))
     # Only a complete report replaces the last one.
     RESULTS_FILE.write_text("\n".join(report).rstrip("\n") + "\n")
     print(f"== wrote {RESULTS_FILE}")
@@ -383,6 +438,8 @@ def main():
         text = replace_block(text, "benchmarks", benchmarks_block(programs, beef))
         text = replace_block(text, "limits", limits_block(drawn))
         text = replace_block(text, "flushing", flushing_block(programs))
+        if page is not None:
+            text = replace_block(text, "playground", playground_block(page))
         README.write_text(text)
         print(f"== updated the measured blocks of {README}")
 

@@ -8,23 +8,6 @@ const BLOCK_SIZE = 4096;
 // view are coloured, again after each scroll.
 const COLOUR_MARGIN = 2000;
 
-/// Partners of the brackets in `commands` for display: partner[i] is the index of the
-/// bracket that pairs with the one at i, or -1.
-export function bracket_partners(commands) {
-  const partner = new Int32Array(commands.length).fill(-1);
-  const open = [];
-  for (let i = 0; i < commands.length; ++i) {
-    const c = commands.charCodeAt(i);
-    if (c === 0x5b) open.push(i);
-    else if (c === 0x5d && open.length > 0) {
-      const start = open.pop();
-      partner[start] = i;
-      partner[i] = start;
-    }
-  }
-  return partner;
-}
-
 export class CommandView {
   constructor(element) {
     this.element = element;
@@ -58,14 +41,15 @@ export class CommandView {
     return Math.ceil(BLOCK_SIZE / per_line) * line_height;
   }
 
-  show(commands) {
+  /// Shows `commands`; `partners[i]` is the module's partner of the bracket at i, or -1.
+  show(commands, partners) {
+    this.partner = partners;
     if (commands === this.commands) {
       this.schedule_colour();
       return;
     }
     this.commands = commands;
     this.element.dataset.length = commands.length;
-    this.partner = bracket_partners(commands);
     const count = Math.max(1, Math.ceil(commands.length / BLOCK_SIZE));
     const height = `auto ${this.estimated_block_height()}px`;
     while (this.blocks.length < count) {

@@ -82,13 +82,11 @@ function on_worker_message(message) {
     set_busy(false);
     page.stepper = null;
     $('run-status').textContent = `failed: ${message.message}`;
-    if (message.out_of_memory) show_run_error(OUT_OF_MEMORY, -1);
+    if (message.out_of_memory) show_run_error(page.plix.out_of_memory_message, -1);
   }
 }
 
 // ---- the picture ---------------------------------------------------------------------
-
-const OUT_OF_MEMORY = 'Plix Error: not enough memory for this program\n';
 
 /// The module's walk of `bytes`. A module that ran out of memory traps and is unusable after
 /// it, so a fresh one takes its place and the walk reports what plix would.
@@ -97,9 +95,10 @@ function walk_picture(bytes) {
     return page.plix.walk(bytes);
   } catch (error) {
     if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+    const message = page.plix.out_of_memory_message;
     PlixModule.instantiate(page.wasm_module).then((fresh) => { page.plix = fresh; });
     return {
-      ending: 4, commands: '', message: OUT_OF_MEMORY, steps: new Int32Array(0), step_count: 0,
+      ending: 4, commands: '', partners: new Int32Array(0), message, steps: new Int32Array(0), step_count: 0,
       ending_cells: new Int32Array(0), rows: [],
     };
   }
@@ -138,7 +137,7 @@ function show_walk(walk) {
   page.selected = -1;
   page.stepper_stale = true;
   grid.show(page.picture, page.index);
-  commands.show(walk.commands);
+  commands.show(walk.commands, walk.partners);
   $('command-count').textContent = `${walk.commands.length.toLocaleString('en')} commands, ${walk.step_count.toLocaleString('en')} steps`;
   const layout = $('layout-message');
   layout.hidden = walk.ending === 0;

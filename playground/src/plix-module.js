@@ -37,6 +37,9 @@ export class PlixModule {
 
   constructor(exports) {
     this.exports = exports;
+    // Read now: after a trap (out of memory) the page shows it without asking the module.
+    this.out_of_memory_message = latin1_decoder.decode(
+      this.bytes_at(exports.plix_out_of_memory_message(), exports.plix_out_of_memory_message_length()));
   }
 
   /// Whether the module has the stepper.
@@ -87,6 +90,7 @@ export class PlixModule {
     return {
       ending,
       commands: latin1_decoder.decode(this.bytes_at(e.plix_command_text(), e.plix_command_text_length())),
+      partners: this.int32s_at(e.plix_bracket_partners(), e.plix_command_text_length()),
       message: latin1_decoder.decode(this.bytes_at(e.plix_message(), e.plix_message_length())),
       steps: this.int32s_at(e.plix_steps(), 6 * step_count),
       step_count,

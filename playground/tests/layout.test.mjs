@@ -4,8 +4,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import { spawnSync } from 'node:child_process';
 import {
-  ROOT, FIXTURES, start_server, open_browser, plix, scratch_file, open_picture, saved_picture, screenshot,
+  ROOT, FIXTURES, PLIX, start_server, open_browser, plix, scratch_file, open_picture, saved_picture, screenshot,
 } from './harness.mjs';
 
 let server;
@@ -96,4 +97,28 @@ test('insert mode moves the rest of the row right', async () => {
   await page.keyboard.press('5');
   await page.click('#edit-mode');
   assert.equal((await saved_picture(page)).toString(), '#512\n');
+});
+
+test('a walk that runs the module out of memory shows plix\'s own message, and the next walk works', async () => {
+  const page = browser.page;
+  // plix's words for it, from plix itself: a picture too big for the memory it is given.
+  const big = scratch_file('big.plix', Buffer.alloc(40_000_000, '9'));
+  const limited = spawnSync('prlimit', ['--as=268435456', PLIX, big], { encoding: 'latin1', timeout: 60000 });
+  fs.rmSync(path.dirname(big), { recursive: true });
+  const expected = limited.stdout + limited.stderr;
+  assert.match(expected, /^Plix Error: /);
+  const hello = path.join(ROOT, 'examples/hello.plix');
+  await open_picture(page, 'hello.plix', fs.readFileSync(hello));
+  // The next walk asks the module for more memory than it can have: a real trap.
+  await page.evaluate(() => {
+    const { plix } = window.plix_page;
+    plix.walk = () => plix.exports.plix_buffer(0xffffffff);
+    window.plix_page.refresh();
+  });
+  assert.equal(await page.evaluate(() => document.body.dataset.walkEnding), '4');
+  assert.equal(await page.$eval('#layout-message', (e) => (e.hidden ? '' : e.textContent)), expected);
+  await page.waitForFunction(() => !Object.hasOwn(window.plix_page.plix, 'walk'));
+  await page.evaluate(() => window.plix_page.refresh());
+  assert.equal(await page.evaluate(() => document.body.dataset.walkEnding), '0');
+  assert.equal(await page.textContent('#commands'), plix(hello, { debug: true }).toString('latin1'));
 });

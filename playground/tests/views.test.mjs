@@ -3,7 +3,10 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { ROOT, start_server, open_browser, plix, screenshot } from './harness.mjs';
+import { spawnSync } from 'node:child_process';
+import {
+  ROOT, PLIX, start_server, open_browser, plix, plix_draw, scratch_file, draw_in_page, screenshot,
+} from './harness.mjs';
 
 let server;
 let browser;
@@ -60,6 +63,19 @@ test('the SVG export holds the picture and a line per step', async () => {
   assert.ok(parsed.steps > 0);
 });
 
+/// The brackets of `text` alone: on a fresh tape every loop of them is passed over at once,
+/// so plix ends them quickly, with its unbalanced-brackets error unless each has a partner.
+function brackets_of(text) {
+  return text.replace(/[^[\]]/g, '');
+}
+
+/// How plix ends the command text `text`, drawn by plix-draw: its status and what it prints.
+function plix_run_of(text) {
+  const picture = scratch_file('drawn.plix', plix_draw(scratch_file('text.b', text)));
+  const run = spawnSync(PLIX, [picture], { encoding: 'latin1', timeout: 60000 });
+  return { status: run.status, output: run.stdout + run.stderr };
+}
+
 test('a run, a hovered bracket and its partner (the README view)', async () => {
   const page = browser.page;
   await page.click('#run');
@@ -79,10 +95,41 @@ test('a run, a hovered bracket and its partner (the README view)', async () => {
   assert.match(await page.textContent('#visit-tip'), /"\[" at \d+/);
   const partner = await page.$eval('#commands', (e) => e.dataset.lightPartner);
   const commands = await page.textContent('#commands');
-  assert.equal(commands[Number(partner.split('-')[0])], ']');
+  const [open, close] = [commands.indexOf('['), Number(partner.split('-')[0])];
+  assert.equal(commands[close], ']');
+  // plix pairs them so too: the brackets from the "[" to the "]" and the brackets between
+  // them both run without plix's unbalanced-brackets error.
+  assert.deepEqual(plix_run_of(brackets_of(commands.slice(open, close + 1))), { status: 0, output: '' });
+  assert.deepEqual(plix_run_of(brackets_of(commands.slice(open + 1, close))), { status: 0, output: '' });
   assert.equal(await page.$$eval('.light.partner', (cells) => cells.length), 1);
   await page.setViewportSize({ width: 1100, height: 560 });
   await page.mouse.move(spot.x, spot.y + 1);
   await screenshot(page, 'alphabet-view');
   await page.setViewportSize({ width: 1400, height: 900 });
+});
+
+test('brackets in the page pair as plix pairs them; one without a partner has none', async () => {
+  const page = browser.page;
+  const text = '+]+[[-]+[>[<]';
+  await draw_in_page(page, text, 40);
+  const partners = await page.evaluate((length) => {
+    const { commands } = window.plix_page.views;
+    return Array.from({ length }, (_, at) => commands.partner_of(at));
+  }, text.length);
+  assert.equal(await page.textContent('#commands'), text);
+  for (let at = 0; at < text.length; ++at) {
+    const partner = partners[at];
+    if (!'[]'.includes(text[at])) {
+      assert.equal(partner, -1, `no partner for "${text[at]}" at ${at}`);
+    } else if (partner >= 0) {
+      assert.equal(partners[partner], at, `pairs go both ways (${at})`);
+      const [open, close] = [Math.min(at, partner), Math.max(at, partner)];
+      assert.deepEqual(plix_run_of(brackets_of(text.slice(open, close + 1))), { status: 0, output: '' });
+      assert.deepEqual(plix_run_of(brackets_of(text.slice(open + 1, close))), { status: 0, output: '' });
+    }
+  }
+  // The stray "]", the "[" left open: plix stops at the first with its error.
+  assert.deepEqual([1, 3, 8].map((at) => partners[at]), [-1, -1, -1]);
+  assert.equal([...partners].filter((partner) => partner >= 0).length, 4);
+  assert.match(plix_run_of(text).output, /^Plix Syntax Error: Unbalanced brackets \[\]\n$/);
 });

@@ -1,36 +1,18 @@
 #include "interp/stepper.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
+
+#include "interp/brackets.h"
 
 namespace plix {
 namespace {
-
-constexpr std::uint32_t NO_PARTNER = std::numeric_limits<std::uint32_t>::max();
 
 bool is_command(char character) {
   switch (character) {
     case '+': case '-': case '>': case '<': case '[': case ']': case '.': case ',': return true;
     default: return false;
   }
-}
-
-/// Partners by the usual stack of open brackets: a "]" with none open has no partner, nor
-/// has a "[" still open at the end.
-std::vector<std::uint32_t> match_brackets(std::string_view commands) {
-  std::vector<std::uint32_t> partners(commands.size(), NO_PARTNER);
-  std::vector<std::uint32_t> open;
-  for (std::size_t index = 0; index < commands.size(); ++index) {
-    if (commands[index] == '[') {
-      open.push_back(static_cast<std::uint32_t>(index));
-    } else if (commands[index] == ']' && !open.empty()) {
-      partners[index] = open.back();
-      partners[open.back()] = static_cast<std::uint32_t>(index);
-      open.pop_back();
-    }
-  }
-  return partners;
 }
 
 }  // namespace

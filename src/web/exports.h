@@ -14,12 +14,13 @@
 //
 // Imports: only env.plix_output (below). The module makes no WASI calls. When memory runs
 // out the module traps (the call throws a WebAssembly.RuntimeError in JavaScript); its
-// state is then unusable and the page should instantiate it afresh and show
-// "Plix Error: not enough memory for this program", as plix does.
+// state is then unusable and the page should instantiate it afresh and show the message
+// plix prints then (plix_out_of_memory_message, best read right after instantiating).
 //
 // Changes after the first version are additions only, listed here:
 //   - plix_steps and plix_ending_cells were empty in the first version; filled since.
 //   - the stepper (plix_stepper_*).
+//   - plix_bracket_partners and plix_out_of_memory_message.
 
 #include <cstdint>
 
@@ -37,6 +38,11 @@ extern "C" {
 /// A scratch buffer of at least `size` bytes, owned by the module, for the page's input.
 /// Its contents survive until the next plix_buffer call; the address may change then.
 PLIX_EXPORT(plix_buffer) unsigned char* plix_buffer(std::uint32_t size);
+
+/// The line plix prints when a program needs more memory than it can have, with its line
+/// end; valid for the module's life.
+PLIX_EXPORT(plix_out_of_memory_message) const char* plix_out_of_memory_message();
+PLIX_EXPORT(plix_out_of_memory_message_length) std::uint32_t plix_out_of_memory_message_length();
 
 // ---- Walk: the path of a picture ---------------------------------------------------------
 
@@ -71,6 +77,11 @@ PLIX_EXPORT(plix_steps) const std::int32_t* plix_steps();
 /// crossed twice in the cycle is listed twice. Otherwise none.
 PLIX_EXPORT(plix_ending_cell_count) std::uint32_t plix_ending_cell_count();
 PLIX_EXPORT(plix_ending_cells) const std::int32_t* plix_ending_cells();
+
+/// For each byte of the command text (plix_command_text_length() int32), the position of
+/// its bracket's partner as a run pairs them; -1 for a bracket without one and for every
+/// other byte. Made on first call after a walk.
+PLIX_EXPORT(plix_bracket_partners) const std::int32_t* plix_bracket_partners();
 
 /// The source as the walk read it (after the CR LF and 0x1A rules): lines separated by LF.
 /// Row r of the grid is line r of this text; a final LF begins no row.

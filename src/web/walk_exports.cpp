@@ -1,6 +1,7 @@
 // The walk of a picture and what the page shows of it.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "common/messages.h"
 #include "common/source_grid.h"
 #include "common/text_mode.h"
+#include "interp/brackets.h"
 #include "translate/command_text.h"
 #include "translate/report.h"
 #include "translate/neighbours.h"
@@ -40,6 +42,8 @@ struct WalkView {
   std::string message;
   std::vector<std::int32_t> steps;
   std::vector<std::int32_t> ending_cells;
+  // Made on first asking: plix_walk itself stays as fast as the walk.
+  std::optional<std::vector<std::int32_t>> bracket_partners;
 };
 
 // Replaced whole by each walk.
@@ -141,3 +145,14 @@ std::uint32_t plix_source_text_length() {
 }
 
 std::uint32_t plix_grid_rows() { return static_cast<std::uint32_t>(current->grid.row_count()); }
+
+const std::int32_t* plix_bracket_partners() {
+  if (!current->bracket_partners) {
+    const std::vector<std::uint32_t> partners = match_brackets(current->commands.view());
+    std::vector<std::int32_t>& listed = current->bracket_partners.emplace(partners.size(), -1);
+    for (std::size_t index = 0; index < partners.size(); ++index) {
+      if (partners[index] != NO_PARTNER) listed[index] = static_cast<std::int32_t>(partners[index]);
+    }
+  }
+  return current->bracket_partners->data();
+}

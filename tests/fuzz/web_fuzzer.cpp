@@ -8,6 +8,7 @@
 // input. Settings bit 0: the text is brainfuck to draw first, at the least width plus
 // bits 1 to 7.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,18 @@ void check_walk(int status) {
     text_end = static_cast<std::size_t>(fields[5]);
   }
   PLIX_FUZZ_CHECK(text_end == commands.size());
+  // Partners go both ways, from a "[" forward to a "]".
+  const std::int32_t* partners = plix_bracket_partners();
+  for (std::size_t index = 0; index < commands.size(); ++index) {
+    const std::int32_t partner = partners[index];
+    if (partner < 0) {
+      PLIX_FUZZ_CHECK(partner == -1);
+      continue;
+    }
+    const auto other = static_cast<std::size_t>(partner);
+    PLIX_FUZZ_CHECK(other < commands.size() && partners[other] == static_cast<std::int32_t>(index));
+    PLIX_FUZZ_CHECK(commands[std::min(index, other)] == '[' && commands[std::max(index, other)] == ']');
+  }
   const std::uint32_t cells = plix_ending_cell_count();
   if (status == 0) PLIX_FUZZ_CHECK(cells == 0);
   if (status == 1) {

@@ -75,6 +75,21 @@ TEST(WebWalk, AnEndlessPathGivesItsCycle) {
   EXPECT_EQ(std::vector<std::int32_t>(steps + 24, steps + 30), (std::vector<std::int32_t>{0, 2, 1, 1, 3, 4}));
 }
 
+TEST(WebWalk, PairsBracketsAsARunDoes) {
+  // A "]" with none open and a "[" left open have no partner; each walk gets its own pairs.
+  const std::string source = "+]+[[-]+[";
+  ASSERT_EQ(plix_draw(bytes_of(source), length_of(source), 40), 0);
+  ASSERT_EQ(walk(std::string(plix_draw_result(), plix_draw_result_length())), 0);
+  ASSERT_EQ(command_text(), source);
+  const std::int32_t* partners = plix_bracket_partners();
+  EXPECT_EQ(std::vector<std::int32_t>(partners, partners + source.size()),
+            (std::vector<std::int32_t>{-1, -1, -1, -1, 6, -1, 4, -1, -1}));
+  ASSERT_EQ(plix_draw(bytes_of("[]"), 2, 40), 0);
+  ASSERT_EQ(walk(std::string(plix_draw_result(), plix_draw_result_length())), 0);
+  partners = plix_bracket_partners();
+  EXPECT_EQ(std::vector<std::int32_t>(partners, partners + 2), (std::vector<std::int32_t>{1, 0}));
+}
+
 struct RunCase {
   const char* name;
   std::string commands;
@@ -154,6 +169,11 @@ TEST(WebStepper, AnErrorEndsAtItsCommandWithPlixsMessage) {
   EXPECT_EQ(plix_stepper_run(1000, nullptr, 0, 1), 2);   // step over the loop, which fails
   EXPECT_EQ(plix_stepper_position(), 2);
   EXPECT_EQ(std::string(plix_stepper_message(), plix_stepper_message_length()), line(messages::TAPE_OVERFLOW));
+}
+
+TEST(WebMessages, OutOfMemoryIsPlixsLine) {
+  EXPECT_EQ(std::string(plix_out_of_memory_message(), plix_out_of_memory_message_length()),
+            line(messages::OUT_OF_MEMORY));
 }
 
 TEST(WebDraw, DrawsAPictureThatWalksBackToTheCommands) {
