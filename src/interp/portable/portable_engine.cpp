@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "interp/portable/dispatch.h"
@@ -201,61 +202,59 @@ PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step
   }
 }
 
-// A step: its prefix, then its ending. An Inline ending moves `step` on to the plain
-// LoopEnd step it runs, and where it goes is that step's.
+// A step: its prefix, then its ending. An Inline ending runs only its own part here; the
+// handler then runs the plain LoopEnd step it leads to (see `inlined_loop_end_way`).
 template <Prefix prefix, Ending ending>
-PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep*& step) {
-  if constexpr (ending == Ending::LoopSelf) {
-    return loop_in_place<prefix>(machine, *step);
-  } else if constexpr (ending == Ending::LoopSelfInline) {
-    if (loop_in_place<prefix>(machine, *step) == Go::Overflow) return Go::Overflow;
-    ++step;
-    return loop_end(machine, *step);
+PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
+  if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
+    return loop_in_place<prefix>(machine, step);
   } else if constexpr (ending == Ending::MovingSelf) {
-    return moving_in_place<prefix>(machine, *step);
-  } else if (!run_prefix<prefix>(machine, *step)) {
+    return moving_in_place<prefix>(machine, step);
+  } else if (!run_prefix<prefix>(machine, step)) {
     return Go::Overflow;
   } else if constexpr (ending == Ending::Next) {
     return Go::Next;
   } else if constexpr (ending == Ending::Move) {
-    return move(machine, *step);
+    return move(machine, step);
   } else if constexpr (ending == Ending::Check) {
-    return check(machine, *step);
-  } else if constexpr (ending == Ending::LoopStart) {
-    return loop_start(machine, *step);
-  } else if constexpr (ending == Ending::LoopEnd) {
-    return loop_end(machine, *step);
-  } else if constexpr (ending == Ending::LoopStartInline) {
-    const Go go = loop_start(machine, *step);
-    if (go != Go::Target) return go;
-    step = step->target;
-    return loop_end(machine, *step);
-  } else if constexpr (ending == Ending::LoopEndInline) {
-    const Go go = loop_end(machine, *step);
-    if (go != Go::Next) return go;
-    ++step;
-    return loop_end(machine, *step);
+    return check(machine, step);
+  } else if constexpr (ending == Ending::LoopStart || ending == Ending::LoopStartInline) {
+    return loop_start(machine, step);
+  } else if constexpr (ending == Ending::LoopEnd || ending == Ending::LoopEndInline) {
+    return loop_end(machine, step);
   } else if constexpr (ending == Ending::Output) {
-    return output(machine, *step);
+    return output(machine, step);
   } else if constexpr (ending == Ending::Input) {
-    return input(machine, *step);
+    return input(machine, step);
   } else if constexpr (ending == Ending::StaticLoop) {
-    return static_loop(machine, *step);
+    return static_loop(machine, step);
   } else if constexpr (ending == Ending::MovingLoop) {
-    return moving_loop(machine, *step);
+    return moving_loop(machine, step);
   } else if constexpr (ending == Ending::Jump) {
     return Go::Target;
   } else if constexpr (ending == Ending::JumpIfAbove) {
-    return jump_if_above(machine, *step);
+    return jump_if_above(machine, step);
   } else if constexpr (ending == Ending::MultiplyBegin) {
-    return multiply_begin(machine, *step);
+    return multiply_begin(machine, step);
   } else if constexpr (ending == Ending::MultiplyTerms) {
-    return multiply_terms(machine, *step);
+    return multiply_terms(machine, step);
   } else if constexpr (ending == Ending::Unbalanced) {
-    return unbalanced(machine, *step);
+    return unbalanced(machine, step);
   } else {
     static_assert(ending == Ending::Halt);
-    return halt(machine, *step);
+    return halt(machine, step);
+  }
+}
+
+// Where an Inline ending finds the plain LoopEnd step that its handler runs next: the
+// target of a LoopStart when the loop is skipped, the next step when a loop end falls
+// through. Nothing for the other endings.
+constexpr std::optional<Go> inlined_loop_end_way(Ending ending) {
+  switch (ending) {
+    case Ending::LoopStartInline: return Go::Target;
+    case Ending::LoopEndInline:
+    case Ending::LoopSelfInline: return Go::Next;
+    default: return std::nullopt;
   }
 }
 
@@ -281,11 +280,20 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     case Go::Overflow: goto overflow;                       \
     case Go::Stop: goto done;                               \
   }
-  // One handler per row of the table of variants: the step's function, then on to where it
-  // says. Each handler has its own jumps to the next step.
-#define PLIX_HANDLER(prefix, ending) \
-  CASE(prefix, ending) {             \
-    FOLLOW((run_step<Prefix::prefix, Ending::ending>(machine, step))) \
+  // One handler per row of the table of variants: the step's function, the plain LoopEnd
+  // after an Inline ending, then on to where they say. The step pointer stays a plain
+  // value here: handed to the step functions by reference, it costs GCC an instruction
+  // in every dispatch.
+#define PLIX_HANDLER(prefix, ending)                                                    \
+  CASE(prefix, ending) {                                                                \
+    Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
+    if constexpr (constexpr std::optional<Go> way = inlined_loop_end_way(Ending::ending)) { \
+      if (go == *way) {                                                                 \
+        step = *way == Go::Target ? step->target : step + 1;                            \
+        go = loop_end(machine, *step);                                                  \
+      }                                                                                 \
+    }                                                                                   \
+    FOLLOW(go)                                                                          \
   }
   DISPATCH_BEGIN(steps)
   PLIX_STEP_KINDS(PLIX_HANDLER)
