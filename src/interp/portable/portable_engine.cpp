@@ -71,7 +71,7 @@ PLIX_STEP_FUNCTION bool stride_scan(Machine& machine, const PortableStep& step) 
   std::uint8_t* cell = machine.cell + step.change_offset[0];
   while (*cell != 0) cell += step.prefix_cell;
   machine.cell = cell;
-  return cell >= machine.cells && cell <= machine.cells + TAPE_LAST_CELL;
+  return static_cast<std::uint64_t>(cell - machine.cells) <= TAPE_LAST_CELL;
 }
 
 PLIX_STEP_FUNCTION bool scan(Machine& machine, const PortableStep& step) {
@@ -269,6 +269,11 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   Machine machine{cells, cells + tape.data_pointer, io};
   PortableProgram lowered = lower_for_portable(program);
   std::vector<PortableStep>& steps = lowered.steps();
+  const auto stop = [&](RunEnding ending) {
+    std::copy(cells, cells + TAPE_SIZE, tape.cells.begin());
+    tape.data_pointer = static_cast<std::int32_t>(machine.cell - cells);
+    return ending;
+  };
 
   // Each way on ends in a jump of its own.
 #define FOLLOW(go)                                          \
@@ -301,12 +306,11 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
 #undef PLIX_HANDLER
 #undef FOLLOW
 
+  // Two ways out, so that the many jumps to `overflow` carry no ending in a register.
 overflow:
-  machine.ending = RunEnding::TapeOverflow;
+  return stop(RunEnding::TapeOverflow);
 done:
-  std::copy(cells, cells + TAPE_SIZE, tape.cells.begin());
-  tape.data_pointer = static_cast<std::int32_t>(machine.cell - cells);
-  return machine.ending;
+  return stop(machine.ending);
 }
 
 }  // namespace plix
