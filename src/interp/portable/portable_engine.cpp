@@ -258,6 +258,15 @@ constexpr std::optional<Go> inlined_loop_end_way(Ending ending) {
   }
 }
 
+// The working tape back into `tape`, with the data pointer where the run left it. It takes
+// the pointers by value: were the machine's address to escape, its pointer would live in
+// memory across every call of the I/O.
+RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& tape, RunEnding ending) {
+  std::copy(cells, cells + TAPE_SIZE, tape.cells.begin());
+  tape.data_pointer = static_cast<std::int32_t>(cell - cells);
+  return ending;
+}
+
 }  // namespace
 
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
@@ -269,11 +278,6 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   Machine machine{cells, cells + tape.data_pointer, io};
   PortableProgram lowered = lower_for_portable(program);
   std::vector<PortableStep>& steps = lowered.steps();
-  const auto stop = [&](RunEnding ending) {
-    std::copy(cells, cells + TAPE_SIZE, tape.cells.begin());
-    tape.data_pointer = static_cast<std::int32_t>(machine.cell - cells);
-    return ending;
-  };
 
   // Each way on ends in a jump of its own.
 #define FOLLOW(go)                                          \
@@ -308,9 +312,9 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
 
   // Two ways out, so that the many jumps to `overflow` carry no ending in a register.
 overflow:
-  return stop(RunEnding::TapeOverflow);
+  return copy_back(cells, machine.cell, tape, RunEnding::TapeOverflow);
 done:
-  return stop(machine.ending);
+  return copy_back(cells, machine.cell, tape, machine.ending);
 }
 
 }  // namespace plix
