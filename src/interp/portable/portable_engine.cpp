@@ -269,6 +269,9 @@ RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& t
 
 }  // namespace
 
+// Its complexity as a tool counts it is that of the 117 expanded handlers, each one step
+// function and its jumps.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   // A working copy with spare bytes around it, for the cells a stretch touches off the
   // tape before its range test ends the run.
