@@ -283,15 +283,16 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   std::vector<PortableStep>& steps = lowered.steps();
 
   // Each way on ends in a jump of its own.
-#define FOLLOW(go)                                          \
-  switch (go) {                                             \
-    case Go::Next: NEXT                                     \
-    case Go::Target: JUMP(step->target)                     \
-    case Go::Alternative: JUMP(program_start + step->alternative) \
+#define FOLLOW(go)                                                  \
+  switch (go) {                                                     \
+    case Go::Next: NEXT                                             \
+    case Go::Target: JUMP(step->target)                             \
+    case Go::Alternative: JUMP(program_start + step->alternative)   \
     case Go::Continuation: JUMP(program_start + step->continuation) \
-    case Go::Overflow: goto overflow;                       \
-    case Go::Stop: goto done;                               \
-  }
+    case Go::Overflow: goto overflow;                               \
+    case Go::Stop: goto done;                                       \
+  }                                                                 \
+  AFTER_CASE(goto done;)
   // One handler per row of the table of variants: the step's function, the plain LoopEnd
   // after an Inline ending, then on to where they say. The step pointer stays a plain
   // value here: handed to the step functions by reference, it costs GCC an instruction
