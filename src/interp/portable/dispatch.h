@@ -6,7 +6,10 @@
 // Use: DISPATCH_BEGIN(steps) with `steps` a std::vector<PortableStep>; then one
 // CASE(prefix, ending) block per entry of PLIX_STEP_KINDS, each ending in NEXT (go on with
 // the following step) or JUMP(pointer to a step); then DISPATCH_END. The names `step` (a
-// const PortableStep*) and `program_start` are set by DISPATCH_BEGIN.
+// const PortableStep*) and `program_start` are set by DISPATCH_BEGIN. A block whose last
+// statement is a switch over those ends with AFTER_CASE(statement): the statement is kept
+// in the switch form only, where the compiler would otherwise see a fall-through into the
+// next case; where blocks are labels, adding it changes how GCC allocates registers.
 
 #if defined(__GNUC__) && !defined(PLIX_PORTABLE_SWITCH)
 
@@ -31,6 +34,7 @@
     step = (to);         \
     goto* step->handler; \
   }
+#define AFTER_CASE(statement)
 #define DISPATCH_END
 
 #else
@@ -51,6 +55,7 @@
     step = (to);  \
     continue;     \
   }
+#define AFTER_CASE(statement) statement
 #define DISPATCH_END \
   }                  \
   }

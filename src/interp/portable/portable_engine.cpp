@@ -2,229 +2,324 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "interp/portable/dispatch.h"
 #include "interp/portable/portable_program.h"
 #include "interp/scan.h"
 
+// The step functions are the handlers' bodies: each must become part of the handler that
+// uses it, however large the engine's loop grows.
+#if defined(__GNUC__)
+#define PLIX_STEP_FUNCTION [[gnu::always_inline]] inline
+#else
+#define PLIX_STEP_FUNCTION inline
+#endif
+
 namespace plix {
 namespace {
 
-bool fails(std::ptrdiff_t index, const RangeTest& test) {
-  return static_cast<std::uint64_t>(index + test.low) > test.limit;
+// What the engine's state is between steps.
+struct Machine {
+  std::uint8_t* const cells;  // cell 0 of the working tape
+  std::uint8_t* cell;         // the data pointer, on the tape between steps
+  ProgramIo& io;
+  std::uint8_t factor = 0;    // of the multiply group that MultiplyBegin started
+  RunEnding ending = RunEnding::Finished;  // why the run stopped, when a step says Stop
+};
+
+// Where a step goes on: to the step after it, to its target, to the step its alternative or
+// continuation names, or out of the loop (TapeOverflow, or `Machine::ending`).
+enum class Go : std::uint8_t { Next, Target, Alternative, Continuation, Overflow, Stop };
+
+// Every offset a step uses lies on the tape or in the spare bytes, which is what makes the
+// pointer arithmetic below safe.
+PLIX_STEP_FUNCTION bool fails(const Machine& machine, const RangeTest& test) {
+  return static_cast<std::uint64_t>(machine.cell - machine.cells + test.low) > test.limit;
 }
 
-// The cell where a scan from `cell` by `stride` stops, or nothing when it leaves the tape.
-std::uint8_t* scan(std::uint8_t* cells, std::uint8_t* cell, std::int32_t stride) {
-  const std::int64_t found = scan_for_zero(cells, cell - cells, stride);
-  return found < 0 ? nullptr : cells + found;
+// --- Prefixes. Each returns false when the run ends with TapeOverflow. ---
+
+// cell = (cell & keep) + value: an addition (keep 0xFF) or a setting (keep 0).
+PLIX_STEP_FUNCTION void change(Machine& machine, const PortableStep& step, int slot) {
+  std::uint8_t& target = machine.cell[step.change_offset[slot]];
+  target = static_cast<std::uint8_t>((target & step.change_keep[slot]) + step.change_value[slot]);
+}
+
+PLIX_STEP_FUNCTION void add_multiple(Machine& machine, const PortableStep& step, int slot, std::uint8_t factor) {
+  std::uint8_t& target = machine.cell[step.change_offset[slot]];
+  target = static_cast<std::uint8_t>(target + factor * step.change_value[slot]);
+}
+
+// A compact multiply group: the terms in slots [first, end) when the factor is not 0,
+// then the setting of the factor's cell.
+PLIX_STEP_FUNCTION bool multiply(Machine& machine, const PortableStep& step, int first, int end) {
+  if (const std::uint8_t factor = machine.cell[step.prefix_cell]) {
+    if (fails(machine, step.reach)) return false;
+    for (int slot = first; slot < end; ++slot) add_multiple(machine, step, slot, factor);
+  }
+  machine.cell[step.prefix_cell] = step.final_value;
+  return true;
+}
+
+// A plain loop, which most scans leave after a few passes. The spare bytes are zero while
+// the run goes on (only a stretch about to fail writes there), so the first cell past
+// either end stops it.
+PLIX_STEP_FUNCTION bool stride_scan(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.reach)) return false;
+  std::uint8_t* cell = machine.cell + step.change_offset[0];
+  while (*cell != 0) cell += step.prefix_cell;
+  machine.cell = cell;
+  return static_cast<std::uint64_t>(cell - machine.cells) <= TAPE_LAST_CELL;
+}
+
+PLIX_STEP_FUNCTION bool scan(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.reach)) return false;
+  const std::int64_t found = scan_for_zero(machine.cells, machine.cell + step.change_offset[0] - machine.cells, step.prefix_cell);
+  if (found < 0) return false;
+  machine.cell = machine.cells + found;
+  return true;
+}
+
+template <Prefix prefix>
+PLIX_STEP_FUNCTION bool run_prefix(Machine& machine, const PortableStep& step) {
+  if constexpr (prefix == Prefix::Change1) change(machine, step, 0);
+  if constexpr (prefix == Prefix::Change2) change(machine, step, 0), change(machine, step, 1);
+  if constexpr (prefix == Prefix::Multiply1) return multiply(machine, step, 0, 1);
+  if constexpr (prefix == Prefix::Multiply2) return multiply(machine, step, 0, 2);
+  if constexpr (prefix == Prefix::ChangeMultiply) {
+    change(machine, step, 0);
+    return multiply(machine, step, 1, 2);
+  }
+  if constexpr (prefix == Prefix::Scan) return scan(machine, step);
+  if constexpr (prefix == Prefix::StrideScan) return stride_scan(machine, step);
+  return true;
+}
+
+// --- Endings, each the operation of its name. ---
+
+PLIX_STEP_FUNCTION Go move(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  machine.cell += step.ending_offset;
+  return Go::Next;
+}
+
+PLIX_STEP_FUNCTION Go check(const Machine& machine, const PortableStep& step) {
+  return fails(machine, step.range) ? Go::Overflow : Go::Next;
+}
+
+PLIX_STEP_FUNCTION Go loop_start(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  machine.cell += step.ending_offset;
+  return *machine.cell == 0 ? Go::Target : Go::Next;
+}
+
+PLIX_STEP_FUNCTION Go loop_end(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  machine.cell += step.ending_offset;
+  return *machine.cell != 0 ? Go::Target : Go::Next;
+}
+
+PLIX_STEP_FUNCTION Go output(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  if (machine.io.write_byte(machine.cell[step.ending_offset])) return Go::Next;
+  machine.ending = RunEnding::OutputFailed;
+  return Go::Stop;
+}
+
+PLIX_STEP_FUNCTION Go input(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  machine.cell[step.ending_offset] = static_cast<std::uint8_t>(machine.io.read_byte());
+  return Go::Next;
+}
+
+// The tested move before the loop, the loop test, then the loop's reach, which picks the
+// unchecked copy (the next step) or the checked one.
+PLIX_STEP_FUNCTION Go static_loop(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  machine.cell += step.ending_offset;
+  if (*machine.cell == 0) return Go::Target;
+  return fails(machine, step.reach) ? Go::Alternative : Go::Next;
+}
+
+PLIX_STEP_FUNCTION Go jump_if_above(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  machine.cell += step.ending_offset;
+  return *machine.cell > step.compared_with ? Go::Target : Go::Next;
+}
+
+PLIX_STEP_FUNCTION Go multiply_begin(Machine& machine, const PortableStep& step) {
+  machine.factor = machine.cell[step.prefix_cell];
+  if (machine.factor == 0) return Go::Target;
+  return fails(machine, step.reach) ? Go::Overflow : Go::Next;
+}
+
+PLIX_STEP_FUNCTION Go multiply_terms(Machine& machine, const PortableStep& step) {
+  add_multiple(machine, step, 0, machine.factor);
+  add_multiple(machine, step, 1, machine.factor);
+  return Go::Next;
+}
+
+PLIX_STEP_FUNCTION Go unbalanced(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  machine.ending = RunEnding::UnbalancedBrackets;
+  return Go::Stop;
+}
+
+PLIX_STEP_FUNCTION Go halt(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.range)) return Go::Overflow;
+  machine.cell += step.ending_offset;
+  return Go::Stop;
+}
+
+// The end of a pass of a loop that moves on: the move, the loop test, the test of the
+// next pass's reach, and back to the pass's first step.
+PLIX_STEP_FUNCTION Go moving_loop(Machine& machine, const PortableStep& step) {
+  machine.cell += step.ending_offset;
+  if (*machine.cell == 0) return Go::Target;
+  return fails(machine, step.range) ? Go::Alternative : Go::Continuation;
+}
+
+// A loop whose body is the step itself repeats its prefix and its test in place, without
+// a dispatch per pass.
+template <Prefix prefix>
+PLIX_STEP_FUNCTION Go loop_in_place(Machine& machine, const PortableStep& step) {
+  do {
+    if (!run_prefix<prefix>(machine, step) || fails(machine, step.range)) return Go::Overflow;
+    machine.cell += step.ending_offset;
+  } while (*machine.cell != 0);
+  return Go::Next;
+}
+
+template <Prefix prefix>
+PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step) {
+  for (;;) {
+    if (!run_prefix<prefix>(machine, step)) return Go::Overflow;
+    machine.cell += step.ending_offset;
+    if (*machine.cell == 0) return Go::Target;
+    if (fails(machine, step.range)) return Go::Alternative;
+  }
+}
+
+// A step: its prefix, then its ending. An Inline ending runs only its own part here; the
+// handler then runs the plain LoopEnd step it leads to (see `inlined_loop_end_way`).
+template <Prefix prefix, Ending ending>
+PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
+  if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
+    return loop_in_place<prefix>(machine, step);
+  } else if constexpr (ending == Ending::MovingSelf) {
+    return moving_in_place<prefix>(machine, step);
+  } else if (!run_prefix<prefix>(machine, step)) {
+    return Go::Overflow;
+  } else if constexpr (ending == Ending::Next) {
+    return Go::Next;
+  } else if constexpr (ending == Ending::Move) {
+    return move(machine, step);
+  } else if constexpr (ending == Ending::Check) {
+    return check(machine, step);
+  } else if constexpr (ending == Ending::LoopStart || ending == Ending::LoopStartInline) {
+    return loop_start(machine, step);
+  } else if constexpr (ending == Ending::LoopEnd || ending == Ending::LoopEndInline) {
+    return loop_end(machine, step);
+  } else if constexpr (ending == Ending::Output) {
+    return output(machine, step);
+  } else if constexpr (ending == Ending::Input) {
+    return input(machine, step);
+  } else if constexpr (ending == Ending::StaticLoop) {
+    return static_loop(machine, step);
+  } else if constexpr (ending == Ending::MovingLoop) {
+    return moving_loop(machine, step);
+  } else if constexpr (ending == Ending::Jump) {
+    return Go::Target;
+  } else if constexpr (ending == Ending::JumpIfAbove) {
+    return jump_if_above(machine, step);
+  } else if constexpr (ending == Ending::MultiplyBegin) {
+    return multiply_begin(machine, step);
+  } else if constexpr (ending == Ending::MultiplyTerms) {
+    return multiply_terms(machine, step);
+  } else if constexpr (ending == Ending::Unbalanced) {
+    return unbalanced(machine, step);
+  } else {
+    static_assert(ending == Ending::Halt);
+    return halt(machine, step);
+  }
+}
+
+// Where an Inline ending finds the plain LoopEnd step that its handler runs next: the
+// target of a LoopStart when the loop is skipped, the next step when a loop end falls
+// through. Nothing for the other endings.
+constexpr std::optional<Go> inlined_loop_end_way(Ending ending) {
+  switch (ending) {
+    case Ending::LoopStartInline: return Go::Target;
+    case Ending::LoopEndInline:
+    case Ending::LoopSelfInline: return Go::Next;
+    default: return std::nullopt;
+  }
+}
+
+// The working tape back into `tape`, with the data pointer where the run left it. It takes
+// the pointers by value: were the machine's address to escape, its pointer would live in
+// memory across every call of the I/O.
+RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& tape, RunEnding ending) {
+  std::copy(cells, cells + TAPE_SIZE, tape.cells.begin());
+  tape.data_pointer = static_cast<std::int32_t>(cell - cells);
+  return ending;
 }
 
 }  // namespace
 
+// Its complexity as a tool counts it is that of the 117 expanded handlers, each one step
+// function and its jumps.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   // A working copy with spare bytes around it, for the cells a stretch touches off the
   // tape before its range test ends the run.
   std::vector<std::uint8_t> working(SPARE_TAPE_BYTES + TAPE_SIZE + SPARE_TAPE_BYTES, 0);
   std::uint8_t* const cells = working.data() + SPARE_TAPE_BYTES;
   std::copy(tape.cells.begin(), tape.cells.end(), cells);
-  std::uint8_t* cell = cells + tape.data_pointer;
+  Machine machine{cells, cells + tape.data_pointer, io};
   PortableProgram lowered = lower_for_portable(program);
   std::vector<PortableStep>& steps = lowered.steps();
-  RunEnding ending = RunEnding::Finished;
-  std::uint8_t factor = 0;  // of the multiply group that MultiplyBegin started
   io.before_first_command();
 
-  // Every offset used below lies on the tape or in the spare bytes, which is what makes the
-  // pointer arithmetic safe, and the pointer itself is on the tape between steps.
-#define OVERFLOW_UNLESS(test) \
-  if (fails(cell - cells, step->test)) goto overflow;
-#define CHANGE(slot)                                                                          \
-  cell[step->change_offset[slot]] = static_cast<std::uint8_t>(                               \
-      (cell[step->change_offset[slot]] & step->change_keep[slot]) + step->change_value[slot]);
-#define MULTIPLY_TERM(slot, by) \
-  cell[step->change_offset[slot]] =   \
-      static_cast<std::uint8_t>(cell[step->change_offset[slot]] + (by) * step->change_value[slot]);
-
-#define PREFIX_None
-#define PREFIX_Change1 CHANGE(0)
-#define PREFIX_Change2 CHANGE(0) CHANGE(1)
-#define PREFIX_Multiply1                               \
-  if (const std::uint8_t by = cell[step->prefix_cell]) { \
-    OVERFLOW_UNLESS(reach)                             \
-    MULTIPLY_TERM(0, by)                               \
-  }                                                    \
-  cell[step->prefix_cell] = step->final_value;
-#define PREFIX_Multiply2                               \
-  if (const std::uint8_t by = cell[step->prefix_cell]) { \
-    OVERFLOW_UNLESS(reach)                             \
-    MULTIPLY_TERM(0, by)                               \
-    MULTIPLY_TERM(1, by)                               \
-  }                                                    \
-  cell[step->prefix_cell] = step->final_value;
-#define PREFIX_ChangeMultiply                        \
-  CHANGE(0)                                          \
-  if (const std::uint8_t by = cell[step->prefix_cell]) { \
-    OVERFLOW_UNLESS(reach)                           \
-    MULTIPLY_TERM(1, by)                             \
-  }                                                  \
-  cell[step->prefix_cell] = step->final_value;
-// A plain loop, which most scans leave after a few passes. The spare bytes are zero while
-// the run goes on (only a stretch about to fail writes there), so the first cell past
-// either end stops it.
-#define PREFIX_StrideScan                                               \
-  OVERFLOW_UNLESS(reach)                                                \
-  cell += step->change_offset[0];                                       \
-  while (*cell != 0) cell += step->prefix_cell;                         \
-  if (cell < cells || cell > cells + TAPE_LAST_CELL) goto overflow;
-#define PREFIX_Scan                                                                    \
-  OVERFLOW_UNLESS(reach)                                                               \
-  if (std::uint8_t* const found = scan(cells, cell + step->change_offset[0], step->prefix_cell)) { \
-    cell = found;                                                                      \
-  } else {                                                                             \
-    goto overflow;                                                                     \
+  // Each way on ends in a jump of its own.
+#define FOLLOW(go)                                                  \
+  switch (go) {                                                     \
+    case Go::Next: NEXT                                             \
+    case Go::Target: JUMP(step->target)                             \
+    case Go::Alternative: JUMP(program_start + step->alternative)   \
+    case Go::Continuation: JUMP(program_start + step->continuation) \
+    case Go::Overflow: goto overflow;                               \
+    case Go::Stop: goto done;                                       \
+  }                                                                 \
+  AFTER_CASE(goto done;)
+  // One handler per row of the table of variants: the step's function, the plain LoopEnd
+  // after an Inline ending, then on to where they say. The step pointer stays a plain
+  // value here: handed to the step functions by reference, it costs GCC an instruction
+  // in every dispatch.
+#define PLIX_HANDLER(prefix, ending)                                                    \
+  CASE(prefix, ending) {                                                                \
+    Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
+    if constexpr (constexpr std::optional<Go> way = inlined_loop_end_way(Ending::ending)) { \
+      if (go == *way) {                                                                 \
+        step = *way == Go::Target ? step->target : step + 1;                            \
+        go = loop_end(machine, *step);                                                  \
+      }                                                                                 \
+    }                                                                                   \
+    FOLLOW(go)                                                                          \
   }
-
-#define ENDING_Next NEXT
-#define ENDING_Move            \
-  OVERFLOW_UNLESS(range)       \
-  cell += step->ending_offset; \
-  NEXT
-#define ENDING_Check     \
-  OVERFLOW_UNLESS(range) \
-  NEXT
-#define ENDING_LoopStart                  \
-  OVERFLOW_UNLESS(range)                  \
-  cell += step->ending_offset;            \
-  if (*cell == 0) JUMP(step->target) \
-  NEXT
-#define ENDING_LoopEnd LOOP_END_IN_PLACE
-#define ENDING_Output                                  \
-  OVERFLOW_UNLESS(range)                               \
-  if (!io.write_byte(cell[step->ending_offset])) {     \
-    ending = RunEnding::OutputFailed;                  \
-    goto done;                                         \
-  }                                                    \
-  NEXT
-#define ENDING_Input                                                          \
-  OVERFLOW_UNLESS(range)                                                      \
-  cell[step->ending_offset] = static_cast<std::uint8_t>(io.read_byte());      \
-  NEXT
-#define ENDING_StaticLoop                                                   \
-  OVERFLOW_UNLESS(range)                                                    \
-  cell += step->ending_offset;                                              \
-  if (*cell == 0) JUMP(step->target)                                        \
-  if (fails(cell - cells, step->reach)) JUMP(program_start + step->alternative) \
-  NEXT
-#define ENDING_Jump JUMP(step->target)
-#define ENDING_JumpIfAbove                            \
-  OVERFLOW_UNLESS(range)                              \
-  cell += step->ending_offset;                        \
-  if (*cell > step->compared_with) JUMP(step->target) \
-  NEXT
-#define ENDING_MultiplyBegin              \
-  factor = cell[step->prefix_cell];       \
-  if (factor == 0) JUMP(step->target)     \
-  OVERFLOW_UNLESS(reach)                  \
-  NEXT
-#define ENDING_MultiplyTerms \
-  MULTIPLY_TERM(0, factor)   \
-  MULTIPLY_TERM(1, factor)   \
-  NEXT
-#define ENDING_Unbalanced               \
-  OVERFLOW_UNLESS(range)                \
-  ending = RunEnding::UnbalancedBrackets; \
-  goto done;
-#define ENDING_Halt            \
-  OVERFLOW_UNLESS(range)       \
-  cell += step->ending_offset; \
-  goto done;
-
-// A self loop repeats its prefix and its test in place, without a dispatch per pass.
-#define ENDING_LoopSelf NEXT
-#define REPEAT_LoopSelf(prefix_code) \
-  for (;;) {                         \
-    prefix_code                      \
-    OVERFLOW_UNLESS(range)           \
-    cell += step->ending_offset;     \
-    if (*cell == 0) break;           \
-  }
-// The plain LoopEnd step that `step` now points at.
-#define LOOP_END_IN_PLACE              \
-  OVERFLOW_UNLESS(range)               \
-  cell += step->ending_offset;         \
-  if (*cell != 0) JUMP(step->target)   \
-  NEXT
-#define ENDING_LoopStartInline  \
-  OVERFLOW_UNLESS(range)        \
-  cell += step->ending_offset;  \
-  if (*cell == 0) {             \
-    step = step->target;        \
-    LOOP_END_IN_PLACE           \
-  }                             \
-  NEXT
-#define ENDING_LoopEndInline           \
-  OVERFLOW_UNLESS(range)               \
-  cell += step->ending_offset;         \
-  if (*cell != 0) JUMP(step->target)   \
-  ++step;                              \
-  LOOP_END_IN_PLACE
-#define ENDING_LoopSelfInline \
-  ++step;                     \
-  LOOP_END_IN_PLACE
-#define ENDING_MovingLoop                                                    \
-  cell += step->ending_offset;                                               \
-  if (*cell == 0) JUMP(step->target)                                         \
-  if (fails(cell - cells, step->range)) JUMP(program_start + step->alternative) \
-  JUMP(program_start + step->continuation)
-// The loop in place leaves by `break` only: in the switch form a jump inside it would
-// continue the loop instead of the dispatch.
-#define ENDING_MovingSelf              \
-  if (*cell == 0) JUMP(step->target)   \
-  JUMP(program_start + step->alternative)
-#define REPEAT_MovingSelf(prefix_code)                \
-  for (;;) {                                          \
-    prefix_code                                       \
-    cell += step->ending_offset;                      \
-    if (*cell == 0) break;                            \
-    if (fails(cell - cells, step->range)) break;      \
-  }
-#define REPEAT_MovingLoop(prefix_code) prefix_code
-#define REPEAT_LoopSelfInline(prefix_code) REPEAT_LoopSelf(prefix_code)
-#define REPEAT_LoopStartInline(prefix_code) prefix_code
-#define REPEAT_LoopEndInline(prefix_code) prefix_code
-#define REPEAT_Next(prefix_code) prefix_code
-#define REPEAT_Move(prefix_code) prefix_code
-#define REPEAT_Check(prefix_code) prefix_code
-#define REPEAT_LoopStart(prefix_code) prefix_code
-#define REPEAT_LoopEnd(prefix_code) prefix_code
-#define REPEAT_Output(prefix_code) prefix_code
-#define REPEAT_Input(prefix_code) prefix_code
-#define REPEAT_StaticLoop(prefix_code) prefix_code
-#define REPEAT_Jump(prefix_code) prefix_code
-#define REPEAT_JumpIfAbove(prefix_code) prefix_code
-#define REPEAT_MultiplyBegin(prefix_code) prefix_code
-#define REPEAT_MultiplyTerms(prefix_code) prefix_code
-#define REPEAT_Unbalanced(prefix_code) prefix_code
-#define REPEAT_Halt(prefix_code) prefix_code
-
-#define PLIX_HANDLER(prefix, ending)         \
-  CASE(prefix, ending) {                     \
-    REPEAT_##ending(PREFIX_##prefix)         \
-    ENDING_##ending                          \
-  }
-
   DISPATCH_BEGIN(steps)
   PLIX_STEP_KINDS(PLIX_HANDLER)
   DISPATCH_END
+#undef PLIX_HANDLER
+#undef FOLLOW
 
+  // Two ways out, so that the many jumps to `overflow` carry no ending in a register.
 overflow:
-  ending = RunEnding::TapeOverflow;
+  return copy_back(cells, machine.cell, tape, RunEnding::TapeOverflow);
 done:
-  std::copy(cells, cells + TAPE_SIZE, tape.cells.begin());
-  tape.data_pointer = static_cast<std::int32_t>(cell - cells);
-  return ending;
+  return copy_back(cells, machine.cell, tape, machine.ending);
 }
 
 }  // namespace plix

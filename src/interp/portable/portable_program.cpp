@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,106 +29,62 @@ bool is_change(Opcode code) { return has(code, CHANGES_CELL); }
 
 bool is_multiply(Opcode code) { return has(code, MULTIPLY_HEAD); }
 
-// The operations that may end a fused step, and the kind of step they make after a prefix.
-bool is_fusable_ending(Opcode code) {
-  return code == Opcode::Move || code == Opcode::Check || code == Opcode::LoopStart ||
-         code == Opcode::LoopEnd || code == Opcode::Output || code == Opcode::JumpIfAbove ||
-         code == Opcode::Jump;
-}
-
-enum class Prefix { None, Change1, Change2, Multiply1, Multiply2, ChangeMultiply, Scan, StrideScan };
-
-StepKind falling_through(Prefix prefix) {
-  switch (prefix) {
-    case Prefix::Change1: return StepKind::Change1_Next;
-    case Prefix::Change2: return StepKind::Change2_Next;
-    case Prefix::Multiply1: return StepKind::Multiply1_Next;
-    case Prefix::Multiply2: return StepKind::Multiply2_Next;
-    case Prefix::ChangeMultiply: return StepKind::ChangeMultiply_Next;
-    case Prefix::Scan: return StepKind::Scan_Next;
-    case Prefix::StrideScan: return StepKind::StrideScan_Next;
-    case Prefix::None: break;
+// Each row's kind is its place in the table, which is how the engine finds its handler.
+constexpr bool rows_in_kind_order() {
+  for (std::size_t index = 0; index < std::size(STEP_VARIANTS); ++index) {
+    if (static_cast<std::size_t>(STEP_VARIANTS[index].kind) != index) return false;
   }
-  throw std::logic_error("a step without a prefix needs an ending");
+  return true;
 }
+static_assert(rows_in_kind_order());
 
-// The fused kinds of a prefix follow its falling-through kind in the order of
-// PLIX_FUSED_STEPS.
-static_assert(static_cast<int>(StepKind::Change1_Output) - static_cast<int>(StepKind::Change1_Next) == 5);
-static_assert(static_cast<int>(StepKind::Scan_LoopStart) - static_cast<int>(StepKind::Scan_Next) == 3);
-static_assert(static_cast<int>(StepKind::Multiply2_LoopSelf) - static_cast<int>(StepKind::Multiply2_Next) == 6);
-
-static_assert(static_cast<int>(StepKind::Change2_Jump) - static_cast<int>(StepKind::Change2_Next) == 13);
-
-StepKind fused_kind(Prefix prefix, Opcode code) {
-  int position = 0;
+// The ending that runs operation `code`, or nothing when it is no ending of its own.
+std::optional<Ending> ending_of_operation(Opcode code) {
   switch (code) {
-    case Opcode::Move: position = 1; break;
-    case Opcode::Check: position = 2; break;
-    case Opcode::LoopStart: position = 3; break;
-    case Opcode::LoopEnd: position = 4; break;
-    case Opcode::Output: position = 5; break;
-    case Opcode::JumpIfAbove: position = 12; break;
-    case Opcode::Jump: position = 13; break;
-    default: throw std::logic_error("no fused step for this ending");
-  }
-  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + position);
-}
-
-#define PLIX_INLINED(prefix)                                                   \
-  case StepKind::prefix##_LoopStart: return StepKind::prefix##_LoopStartInline; \
-  case StepKind::prefix##_LoopEnd: return StepKind::prefix##_LoopEndInline;
-#define PLIX_INLINED_SELF(prefix) \
-  PLIX_INLINED(prefix) case StepKind::prefix##_LoopSelf: return StepKind::prefix##_LoopSelfInline;
-
-// The kind that runs the plain LoopEnd step it leads to in place, or the same kind.
-StepKind inlining_loop_end(StepKind kind) {
-  switch (kind) {
-    PLIX_INLINED(None)
-    PLIX_INLINED_SELF(Change1)
-    PLIX_INLINED_SELF(Change2)
-    PLIX_INLINED_SELF(Multiply1)
-    PLIX_INLINED_SELF(Multiply2)
-    PLIX_INLINED_SELF(ChangeMultiply)
-    PLIX_INLINED_SELF(Scan)
-    PLIX_INLINED_SELF(StrideScan)
-    default: return kind;
+    case Opcode::Move: return Ending::Move;
+    case Opcode::Check: return Ending::Check;
+    case Opcode::LoopStart: return Ending::LoopStart;
+    case Opcode::LoopEnd: return Ending::LoopEnd;
+    case Opcode::Output: return Ending::Output;
+    case Opcode::Input: return Ending::Input;
+    case Opcode::StaticLoop: return Ending::StaticLoop;
+    case Opcode::Jump: return Ending::Jump;
+    case Opcode::JumpIfAbove: return Ending::JumpIfAbove;
+    case Opcode::Unbalanced: return Ending::Unbalanced;
+    case Opcode::Halt: return Ending::Halt;
+    default: return std::nullopt;
   }
 }
-#undef PLIX_INLINED_SELF
-#undef PLIX_INLINED
+
+// The variant that runs operation `code` after `prefix`, or nothing when the table has none.
+std::optional<StepKind> fused_kind(Prefix prefix, Opcode code) {
+  const std::optional<Ending> ending = ending_of_operation(code);
+  return ending ? find_step_kind(prefix, *ending) : std::nullopt;
+}
+
+// The ending that also runs the plain LoopEnd step it leads to, or the same ending.
+Ending inlining_loop_end(Ending ending) {
+  switch (ending) {
+    case Ending::LoopStart: return Ending::LoopStartInline;
+    case Ending::LoopEnd: return Ending::LoopEndInline;
+    case Ending::LoopSelf: return Ending::LoopSelfInline;
+    default: return ending;
+  }
+}
 
 bool tests_nothing(const RangeTest& test) {
   return test.low == 0 && test.limit == static_cast<std::uint32_t>(TAPE_LAST_CELL);
 }
 
-#define PLIX_EACH_FUSED_PREFIX(X) \
-  X(Change1) X(Change2) X(Multiply1) X(Multiply2) X(ChangeMultiply) X(Scan) X(StrideScan)
-#define PLIX_STARTS_LOOP(prefix) case StepKind::prefix##_LoopStart:
-#define PLIX_MOVES_ON(prefix) case StepKind::prefix##_MovingLoop: case StepKind::prefix##_MovingSelf:
+Ending ending_of(StepKind kind) { return variant_of(kind).ending; }
 
-bool starts_loop(StepKind kind) {
-  switch (kind) {
-    PLIX_STARTS_LOOP(None)
-    PLIX_EACH_FUSED_PREFIX(PLIX_STARTS_LOOP) return true;
-    default: return false;
-  }
-}
+bool starts_loop(StepKind kind) { return ending_of(kind) == Ending::LoopStart; }
 
 // Kinds that go to the checked copy of a loop when a range test fails.
 bool has_alternative(StepKind kind) {
-  switch (kind) {
-    case StepKind::None_StaticLoop:
-    case StepKind::Change1_StaticLoop:
-    case StepKind::Change2_StaticLoop:
-    PLIX_MOVES_ON(None)
-    PLIX_EACH_FUSED_PREFIX(PLIX_MOVES_ON) return true;
-    default: return false;
-  }
+  const Ending ending = ending_of(kind);
+  return ending == Ending::StaticLoop || ending == Ending::MovingLoop || ending == Ending::MovingSelf;
 }
-#undef PLIX_MOVES_ON
-#undef PLIX_STARTS_LOOP
-#undef PLIX_EACH_FUSED_PREFIX
 
 // Kinds that go to their target exactly when the cell they end on holds 0.
 bool jumps_on_zero(StepKind kind) { return starts_loop(kind) || has_alternative(kind); }
@@ -136,37 +93,6 @@ bool jumps_on_zero(StepKind kind) { return starts_loop(kind) || has_alternative(
 // it falls through.
 bool passes_on_zero(const PortableStep& step) {
   return step.kind == StepKind::None_LoopEnd && step.ending_offset == 0 && tests_nothing(step.range);
-}
-
-// The end of a pass of a loop that moves on, and one whose pass is its own step.
-StepKind moving_kind(Prefix prefix, bool self) {
-  if (prefix == Prefix::None) return self ? StepKind::None_MovingSelf : StepKind::None_MovingLoop;
-  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + (self ? 11 : 10));
-}
-static_assert(static_cast<int>(StepKind::Scan_MovingSelf) - static_cast<int>(StepKind::Scan_Next) == 11);
-static_assert(static_cast<int>(StepKind::StrideScan_Jump) - static_cast<int>(StepKind::StrideScan_Next) == 13);
-
-// A LoopEnd that goes back to the start of its own step.
-StepKind self_loop_kind(Prefix prefix) {
-  return static_cast<StepKind>(static_cast<int>(falling_through(prefix)) + 6);
-}
-
-StepKind single_kind(Opcode code) {
-  switch (code) {
-    case Opcode::Move: return StepKind::None_Move;
-    case Opcode::Check: return StepKind::None_Check;
-    case Opcode::LoopStart: return StepKind::None_LoopStart;
-    case Opcode::LoopEnd: return StepKind::None_LoopEnd;
-    case Opcode::Output: return StepKind::None_Output;
-    case Opcode::Input: return StepKind::None_Input;
-    case Opcode::StaticLoop: return StepKind::None_StaticLoop;
-    case Opcode::Jump: return StepKind::None_Jump;
-    case Opcode::JumpIfAbove: return StepKind::None_JumpIfAbove;
-    case Opcode::Unbalanced: return StepKind::None_Unbalanced;
-    case Opcode::Halt: return StepKind::None_Halt;
-    default: break;
-  }
-  throw std::logic_error("operation has no step of its own");
 }
 
 class Lowering {
@@ -199,7 +125,7 @@ class Lowering {
       const Operation& loop = program_[index];
       lower_segment(loop.alternative, loop.target);
       PortableStep back;
-      back.kind = StepKind::None_Jump;
+      back.kind = step_kind(Prefix::None, Ending::Jump);
       push(back, loop.target);
     }
     for (std::size_t step = 0; step < steps_.size(); ++step) {
@@ -236,7 +162,8 @@ class Lowering {
         leads_to = &steps_[index + 1];
       }
       const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
-      inlined[index] = inlines ? inlining_loop_end(step.kind) : step.kind;
+      const StepVariant& variant = variant_of(step.kind);
+      inlined[index] = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
   }
@@ -323,156 +250,174 @@ class Lowering {
 
   // Lowers the step that starts at operation `index` and returns the index after it.
   std::size_t lower_from(std::size_t index) {
-    step_of_[index] = static_cast<std::uint32_t>(steps_.size());
     const Operation& operation = program_[index];
+    // Only a multiply group's head reads its terms; on its own one does nothing.
+    if (operation.code == Opcode::MultiplyAdd) return index + 1;
+    step_of_[index] = static_cast<std::uint32_t>(steps_.size());
+    if (is_multiply(operation.code) && !is_compact_multiply(index)) return lower_multiply_group(index);
     PortableStep step;
-    Prefix prefix = Prefix::None;
-    std::size_t next = index + 1;
-    if (is_change(operation.code)) {
-      add_change(step, 0, operation);
-      prefix = Prefix::Change1;
-      if (continues(next) && is_change(program_[next].code)) {
-        add_change(step, 1, program_[next]);
-        prefix = Prefix::Change2;
-        ++next;
-      } else if (continues(next) && is_multiply(program_[next].code) && is_compact_multiply(next) &&
-                 program_[next].target - next <= 2) {
-        const Operation& head = program_[next];
-        prefix = Prefix::ChangeMultiply;
-        step.prefix_cell = head.offset;
-        if (head.code == Opcode::MultiplyChecked) step.reach = range_test(head.low, head.high);
-        step.change_offset[1] = head.offset;
-        if (head.target - next == 2) {
-          step.change_offset[1] = program_[next + 1].offset;
-          step.change_value[1] = program_[next + 1].value;
-        }
-        step.final_value = program_[head.target].value;
-        next = head.target + 1;
-      }
-    } else if (is_multiply(operation.code)) {
-      if (!is_compact_multiply(index)) return lower_multiply_group(index);
-      prefix = operation.target - index - 1 == 2 ? Prefix::Multiply2 : Prefix::Multiply1;
-      step.prefix_cell = operation.offset;
-      if (operation.code == Opcode::MultiplyChecked) step.reach = range_test(operation.low, operation.high);
-      // A group without additions still tests its reach; it adds 0 to its own cell.
-      step.change_offset[0] = step.change_offset[1] = operation.offset;
-      for (std::size_t term = index + 1; term < operation.target; ++term) {
-        step.change_offset[term - index - 1] = program_[term].offset;
-        step.change_value[term - index - 1] = program_[term].value;
-      }
-      step.final_value = program_[operation.target].value;
-      next = operation.target + 1;
-    } else if (operation.code == Opcode::Scan ||
-               (operation.code == Opcode::Move && continues(next) && program_[next].code == Opcode::Scan)) {
-      if (operation.code == Opcode::Move) {
-        step.reach = range_test(operation.low, operation.high);
-        step.change_offset[0] = operation.offset;
-        ++next;
-      }
-      const std::int32_t stride = program_[next - 1].offset;
-      step.prefix_cell = stride;
-      const bool by_strides = stride != 1 && stride != -1 && stride >= -static_cast<std::int32_t>(SPARE_TAPE_BYTES) &&
-                              stride <= static_cast<std::int32_t>(SPARE_TAPE_BYTES);
-      prefix = by_strides ? Prefix::StrideScan : Prefix::Scan;
-    } else if (operation.code == Opcode::MultiplyAdd) {
-      // Only a multiply group's head reads its terms; on its own it does nothing.
-      step_of_[index] = NO_STEP;
-      return next;
-    }
-
-    const Operation* ending = nullptr;
     std::uint32_t target = NO_STEP;
-    const bool changes = prefix == Prefix::Change1 || prefix == Prefix::Change2;
-    const std::size_t pass_end = prefix == Prefix::None ? index : next;
-    if (const std::optional<MovingPassEnd> pass = moving_loop_end(pass_end, prefix == Prefix::None)) {
-      const Operation& test = program_[pass->test];
-      step.ending_offset = pass->move != pass->test ? program_[pass->move].offset : 0;
-      step.range = range_test(test.low, test.high);
-      step.alternative = test.alternative;
-      step.continuation = program_[pass->jump].target;
-      step.kind = moving_kind(prefix, step.continuation == index);
-      target = test.target;
-      next = pass->jump + 1;
-    } else if (prefix == Prefix::None && is_tested_move(index) && continues(next) &&
-        program_[next].code == Opcode::StaticLoop) {
-      step.kind = StepKind::None_StaticLoop;
-      fold_static_loop(step, &operation, program_[next]);
-      target = program_[next].target;
-      ++next;
-    } else if (prefix == Prefix::None && operation.code == Opcode::StaticLoop) {
-      step.kind = StepKind::None_StaticLoop;
-      fold_static_loop(step, nullptr, operation);
-      target = operation.target;
-    } else if (changes && continues(next) && program_[next].code == Opcode::StaticLoop) {
-      step.kind = prefix == Prefix::Change1 ? StepKind::Change1_StaticLoop : StepKind::Change2_StaticLoop;
-      fold_static_loop(step, nullptr, program_[next]);
-      target = program_[next].target;
-      ++next;
-    } else if (changes && continues(next) && is_tested_move(next) && continues(next + 1) &&
-               program_[next + 1].code == Opcode::StaticLoop) {
-      step.kind = prefix == Prefix::Change1 ? StepKind::Change1_StaticLoop : StepKind::Change2_StaticLoop;
-      fold_static_loop(step, &program_[next], program_[next + 1]);
-      target = program_[next + 1].target;
-      next += 2;
-    } else if (prefix == Prefix::None) {
-      ending = &operation;
-      step.kind = single_kind(operation.code);
-    } else if (continues(next) && is_fusable_ending(program_[next].code)) {
-      ending = &program_[next];
-      step.kind = fused_kind(prefix, ending->code);
-      if (ending->code == Opcode::LoopEnd && ending->target == index) step.kind = self_loop_kind(prefix);
-      ++next;
-    } else {
-      step.kind = falling_through(prefix);
-    }
-    if (ending != nullptr) {
-      step.range = range_test(ending->low, ending->high);
-      step.ending_offset = ending->offset;
-      if (ending->code == Opcode::LoopStart || ending->code == Opcode::LoopEnd || ending->code == Opcode::Jump ||
-          ending->code == Opcode::JumpIfAbove) {
-        target = ending->target;
-      }
-      if (ending->code == Opcode::JumpIfAbove) step.compared_with = ending->value;
-    }
+    const PrefixEnd prefix = lower_prefix(index, step);
+    const std::size_t next = lower_ending(index, prefix, step, target);
     // Operations folded into this step are reached only through its start.
     for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;
     push(step, target);
     return next;
   }
 
+  // A step's prefix and the index of the operation after it.
+  struct PrefixEnd {
+    Prefix prefix = Prefix::None;
+    std::size_t next = 0;
+  };
+
+  // Fills in the prefix of the step that starts at `index`: one or two changes, a compact
+  // multiply group after a change or on its own, or a scan after a tested move or on its own.
+  PrefixEnd lower_prefix(std::size_t index, PortableStep& step) const {
+    const Operation& operation = program_[index];
+    const std::size_t next = index + 1;
+    if (is_change(operation.code)) {
+      add_change(step, 0, operation);
+      if (continues(next) && is_change(program_[next].code)) {
+        add_change(step, 1, program_[next]);
+        return {Prefix::Change2, next + 1};
+      }
+      if (continues(next) && is_multiply(program_[next].code) && is_compact_multiply(next)) {
+        const MultiplyGroup group = multiply_group_at(program_, next).value();
+        if (group.addition_count() <= 1) {
+          // Slot 0 holds the change; a group without additions adds 0 to its own cell.
+          fold_compact_multiply(step, group, 1);
+          return {Prefix::ChangeMultiply, group.clear + 1};
+        }
+      }
+      return {Prefix::Change1, next};
+    }
+    if (is_multiply(operation.code)) {
+      const MultiplyGroup group = multiply_group_at(program_, index).value();
+      fold_compact_multiply(step, group, 0);
+      return {group.addition_count() == 2 ? Prefix::Multiply2 : Prefix::Multiply1, group.clear + 1};
+    }
+    const bool moves_first = operation.code == Opcode::Move && continues(next) && program_[next].code == Opcode::Scan;
+    if (operation.code != Opcode::Scan && !moves_first) return {Prefix::None, next};
+    if (moves_first) {
+      step.reach = range_test(operation.low, operation.high);
+      step.change_offset[0] = operation.offset;
+    }
+    const std::int32_t stride = program_[moves_first ? next : index].offset;
+    step.prefix_cell = stride;
+    const bool by_strides = stride != 1 && stride != -1 && stride >= -static_cast<std::int32_t>(SPARE_TAPE_BYTES) &&
+                            stride <= static_cast<std::int32_t>(SPARE_TAPE_BYTES);
+    return {by_strides ? Prefix::StrideScan : Prefix::Scan, moves_first ? next + 1 : next};
+  }
+
+  // A compact multiply group as a prefix, its additions from slot `first` on. Unused slots
+  // add 0 to the factor's cell, which the group then sets.
+  void fold_compact_multiply(PortableStep& step, const MultiplyGroup& group, int first) const {
+    const Operation& head = program_[group.head];
+    step.prefix_cell = head.offset;
+    if (head.code == Opcode::MultiplyChecked) step.reach = range_test(head.low, head.high);
+    for (int slot = first; slot < 2; ++slot) step.change_offset[slot] = head.offset;
+    int slot = first;
+    for (std::size_t term = group.head + 1; term < group.settings; ++term, ++slot) {
+      step.change_offset[slot] = program_[term].offset;
+      step.change_value[slot] = program_[term].value;
+    }
+    step.final_value = program_[group.clear].value;
+  }
+
+  // Picks the step's kind from its prefix and what follows it, fills in the ending, and
+  // returns the index after the step.
+  std::size_t lower_ending(std::size_t index, const PrefixEnd& prefix, PortableStep& step, std::uint32_t& target) const {
+    const std::size_t pass_end = prefix.prefix == Prefix::None ? index : prefix.next;
+    if (const std::optional<MovingPassEnd> pass = moving_loop_end(pass_end, prefix.prefix == Prefix::None)) {
+      const Operation& test = program_[pass->test];
+      step.ending_offset = pass->move != pass->test ? program_[pass->move].offset : 0;
+      step.range = range_test(test.low, test.high);
+      step.alternative = test.alternative;
+      step.continuation = program_[pass->jump].target;
+      step.kind = step_kind(prefix.prefix, step.continuation == index ? Ending::MovingSelf : Ending::MovingLoop);
+      target = test.target;
+      return pass->jump + 1;
+    }
+    if (const std::size_t after = lower_static_loop(index, prefix, step, target); after != 0) return after;
+    const Operation* ending = nullptr;
+    std::size_t next = prefix.next;
+    if (prefix.prefix == Prefix::None) {
+      ending = &program_[index];
+      const std::optional<StepKind> kind = fused_kind(Prefix::None, ending->code);
+      if (!kind) throw std::logic_error("operation has no step of its own");
+      step.kind = *kind;
+    } else if (const std::optional<StepKind> kind = continues(next) ? fused_kind(prefix.prefix, program_[next].code) : std::nullopt) {
+      ending = &program_[next];
+      const bool self = ending->code == Opcode::LoopEnd && ending->target == index;
+      step.kind = self ? step_kind(prefix.prefix, Ending::LoopSelf) : *kind;
+      ++next;
+    } else {
+      step.kind = step_kind(prefix.prefix, Ending::Next);
+      return next;
+    }
+    step.range = range_test(ending->low, ending->high);
+    step.ending_offset = ending->offset;
+    if (ending->code == Opcode::LoopStart || ending->code == Opcode::LoopEnd || ending->code == Opcode::Jump ||
+        ending->code == Opcode::JumpIfAbove) {
+      target = ending->target;
+    }
+    if (ending->code == Opcode::JumpIfAbove) step.compared_with = ending->value;
+    return next;
+  }
+
+  // A StaticLoop as the step's ending, with the tested move before it if there is one:
+  // after no prefix or after changes. Returns the index after the step, or 0 when the step
+  // does not end so.
+  std::size_t lower_static_loop(std::size_t index, const PrefixEnd& prefix, PortableStep& step, std::uint32_t& target) const {
+    const bool none = prefix.prefix == Prefix::None;
+    if (!none && prefix.prefix != Prefix::Change1 && prefix.prefix != Prefix::Change2) return 0;
+    // Without a prefix the step starts at the move or at the loop itself.
+    const std::size_t first = none ? index : prefix.next;
+    if (!none && !continues(first)) return 0;
+    const Operation* move = nullptr;
+    std::size_t loop = first;
+    if (is_tested_move(first) && continues(first + 1) && program_[first + 1].code == Opcode::StaticLoop) {
+      move = &program_[first];
+      loop = first + 1;
+    } else if (program_[first].code != Opcode::StaticLoop) {
+      return 0;
+    }
+    step.kind = step_kind(prefix.prefix, Ending::StaticLoop);
+    fold_static_loop(step, move, program_[loop]);
+    target = program_[loop].target;
+    return loop + 1;
+  }
+
   // A multiply group too large for a prefix: its head, its additions two at a time and its
   // settings as steps of their own; the closing setting starts the next step.
   std::size_t lower_multiply_group(std::size_t head) {
+    const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
+    if (!group) throw std::logic_error("a multiply group out of its layout");
     const Operation& operation = program_[head];
     PortableStep begin;
-    begin.kind = StepKind::None_MultiplyBegin;
+    begin.kind = step_kind(Prefix::None, Ending::MultiplyBegin);
     begin.prefix_cell = operation.offset;
     if (operation.code == Opcode::MultiplyChecked) begin.reach = range_test(operation.low, operation.high);
-    push(begin, operation.target);
-    std::size_t index = head + 1;
-    while (index < operation.target) {
-      if (program_[index].code == Opcode::MultiplyAdd) {
-        PortableStep terms;
-        terms.kind = StepKind::None_MultiplyTerms;
-        terms.change_offset[0] = terms.change_offset[1] = program_[index].offset;
-        terms.change_value[0] = program_[index].value;
-        ++index;
-        if (index < operation.target && program_[index].code == Opcode::MultiplyAdd) {
-          terms.change_offset[1] = program_[index].offset;
-          terms.change_value[1] = program_[index].value;
-          ++index;
-        }
-        push(terms);
-      } else {
-        if (program_[index].code != Opcode::Set) throw std::logic_error("unexpected operation in a multiply group");
-        PortableStep setting;
-        setting.kind = StepKind::Change1_Next;
-        add_change(setting, 0, program_[index]);
-        push(setting);
-        ++index;
+    push(begin, static_cast<std::uint32_t>(group->clear));
+    for (std::size_t term = head + 1; term < group->settings; term += 2) {
+      PortableStep terms;
+      terms.kind = step_kind(Prefix::None, Ending::MultiplyTerms);
+      terms.change_offset[0] = terms.change_offset[1] = program_[term].offset;
+      terms.change_value[0] = program_[term].value;
+      if (term + 1 < group->settings) {
+        terms.change_offset[1] = program_[term + 1].offset;
+        terms.change_value[1] = program_[term + 1].value;
       }
+      push(terms);
     }
-    return index;
+    for (std::size_t setting = group->settings; setting < group->clear; ++setting) {
+      PortableStep change;
+      change.kind = step_kind(Prefix::Change1, Ending::Next);
+      add_change(change, 0, program_[setting]);
+      push(change);
+    }
+    return group->clear;
   }
 
   const Program& program_;
@@ -484,6 +429,11 @@ class Lowering {
 };
 
 }  // namespace
+
+StepKind step_kind(Prefix prefix, Ending ending) {
+  if (const std::optional<StepKind> kind = find_step_kind(prefix, ending)) return *kind;
+  throw std::logic_error("no step variant for this prefix and ending");
+}
 
 PortableProgram lower_for_portable(const Program& program) { return Lowering(program).lower(); }
 

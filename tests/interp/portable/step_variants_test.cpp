@@ -1,0 +1,57 @@
+// The table of step variants: each row is the one variant of its prefix and ending, and
+// the lowering makes each of them from the programs the differential test runs.
+
+#include <gtest/gtest.h>
+#include <set>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+#include "interp/compile.h"
+#include "interp/portable/portable_program.h"
+#include "interp/program_generator.h"
+
+namespace plix {
+namespace {
+
+TEST(StepVariants, EachRowIsTheVariantOfItsPrefixAndEnding) {
+  std::set<std::string_view> names;
+  for (const StepVariant& variant : STEP_VARIANTS) {
+    EXPECT_EQ(step_kind(variant.prefix, variant.ending), variant.kind) << variant.name;
+    EXPECT_TRUE(names.insert(variant.name).second) << variant.name;
+  }
+}
+
+// Variants that neither the generated programs nor the texts below make: a moving loop's
+// pass returns from its inner loops, so it never ends in a scan, and the Jumps of static
+// loops and decrement chains follow no scan and none of these prefixes. Naming them keeps
+// the test exact both ways: a compiler change that starts to make one shows here.
+constexpr StepKind NOT_MADE[] = {
+    StepKind::None_Move,         StepKind::Change2_Jump,         StepKind::ChangeMultiply_Jump,
+    StepKind::Scan_Jump,         StepKind::StrideScan_Jump,      StepKind::Scan_MovingLoop,
+    StepKind::Scan_MovingSelf,   StepKind::StrideScan_MovingLoop, StepKind::StrideScan_MovingSelf,
+};
+
+TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
+  std::set<StepKind> made;
+  const auto lower = [&made](const Program& program) {
+    const PortableProgram lowered = lower_for_portable(program);
+    for (const PortableStep& step : lowered.steps()) made.insert(step.kind);
+  };
+  // A scan that loops in place, then the plain loop end after it.
+  for (const std::string_view text : {",[,[[>]<]>]", ",[,[[>>]<]>]"}) lower(compile_commands(text));
+  testing::ProgramGenerator generator(1);
+  for (int index = 0; index < 20'000; ++index) {
+    const testing::GeneratedCase generated = generator.next();
+    // Whole, and for a run from the middle of the tape, where fewer range tests are left.
+    lower(compile_commands(generated.commands));
+    lower(compile_commands(generated.commands, TAPE_LAST_CELL / 2));
+  }
+  const std::set<StepKind> not_made(std::begin(NOT_MADE), std::end(NOT_MADE));
+  for (const StepVariant& variant : STEP_VARIANTS) {
+    EXPECT_NE(made.count(variant.kind), not_made.count(variant.kind)) << variant.name;
+  }
+}
+
+}  // namespace
+}  // namespace plix
