@@ -145,7 +145,7 @@ class Generator {
     for (const auto& [site, target] : jumps_) code_.patch(site, starts_[target]);
     for (const auto& [site, exit] : exit_jumps_) code_.patch(site, exits[static_cast<std::size_t>(exit)]);
     for (const std::size_t site : end_jumps_) code_.patch(site, ending_);
-    return code_.code();
+    return code_.take_code();
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace plix::x86 {
@@ -22,7 +23,8 @@ class Assembler {
  public:
   std::size_t size() const { return code_.size(); }
   void reserve(std::size_t bytes) { code_.reserve(bytes); }
-  const std::vector<std::uint8_t>& code() const { return code_; }
+  /// The code made so far, taken out of the assembler without a copy.
+  std::vector<std::uint8_t> take_code() { return std::move(code_); }
 
   void add_cell(std::int32_t offset, std::uint8_t value);   // add byte [rbx+offset], value
   void set_cell(std::int32_t offset, std::uint8_t value);   // mov byte [rbx+offset], value
