@@ -6,9 +6,9 @@
 // Standard input is the program's input. "buffered" collects the output and writes it at
 // the end instead of one write per byte, to measure what flushing every byte costs.
 
+#include <array>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -51,7 +51,12 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[2] << "\n";
     return 2;
   }
-  const std::string commands((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Read in blocks: a character at a time would cost as much as compiling a large file.
+  std::string commands;
+  std::array<char, 1 << 16> block;
+  while (file.read(block.data(), block.size()) || file.gcount() > 0) {
+    commands.append(block.data(), static_cast<std::size_t>(file.gcount()));
+  }
   const plix::Engine engine = engine_name == "native" ? plix::Engine::Native : plix::Engine::Portable;
   if (engine == plix::Engine::Native && !plix::native_engine_available()) {
     std::cerr << "the native engine is not available here\n";
