@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "interp/large_buffer.h"
+
 namespace plix {
 namespace {
 
@@ -79,7 +81,7 @@ std::size_t most_commands(std::string_view text) {
 // Folds runs and matches brackets; stops at the first bracket without a partner.
 std::vector<Command> fold_and_match(std::string_view text, std::size_t& loop_count) {
   std::vector<Command> commands;
-  commands.reserve(most_commands(text));
+  reserve_large(commands, most_commands(text));
   std::vector<std::uint32_t> open_loops;
   for (std::size_t at = 0; at < text.size();) {
     const char symbol = text[at];
@@ -127,7 +129,7 @@ struct OpenShape {
 
 std::vector<LoopShape> describe_loops(std::vector<Command>& commands, std::size_t loop_count) {
   std::vector<LoopShape> loops;
-  loops.reserve(loop_count);
+  reserve_large(loops, loop_count);
   std::vector<OpenShape> open{OpenShape{}};  // the top level is the bottom frame
   for (Command& command : commands) {
     OpenShape& current = open.back();

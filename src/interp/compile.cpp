@@ -12,6 +12,7 @@
 #include "interp/passes/decrement_chain.h"
 #include "interp/passes/loop_idiom.h"
 #include "interp/passes/drop_passing_tests.h"
+#include "interp/large_buffer.h"
 
 namespace plix {
 namespace {
@@ -126,7 +127,7 @@ struct Mode {
 class Compiler {
  public:
   explicit Compiler(const CommandList& list) : list_(list) {
-    program_.reserve(list.commands.size() + 16);
+    reserve_large(program_, list.commands.size() + 16);
   }
 
   Program compile() {

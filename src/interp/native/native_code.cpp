@@ -9,6 +9,7 @@
 #include "interp/io.h"
 #include "interp/scan.h"
 #include "interp/native/x86_assembler.h"
+#include "interp/large_buffer.h"
 
 namespace plix {
 namespace {
@@ -98,8 +99,9 @@ class Generator {
       : program_(program),
         tape_address_(tape_address),
         wide_scans_(wide_scans),
-        starts_(program.size()),
         jump_targets_(program.size(), false) {
+    reserve_large(starts_, program.size());
+    starts_.resize(program.size());
     for (const Operation& operation : program) {
       // A multiply group that sets no cells but its own runs straight through.
       if (operation.code == Opcode::Multiply && !settles_cells(operation)) continue;
@@ -111,7 +113,7 @@ class Generator {
   std::vector<std::uint8_t> generate() {
     // About what an operation takes, so that the code grows without copies.
     code_.reserve(program_.size() * 12 + 256);
-    jumps_.reserve(program_.size());
+    reserve_large(jumps_, program_.size());
     code_.prologue();
     for (std::size_t index = 0; index < program_.size(); ++index) {
       starts_[index] = code_.size();

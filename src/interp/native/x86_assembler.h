@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "interp/large_buffer.h"
+
 namespace plix::x86 {
 
 enum class Condition : std::uint8_t {
@@ -22,7 +24,7 @@ enum class Condition : std::uint8_t {
 class Assembler {
  public:
   std::size_t size() const { return code_.size(); }
-  void reserve(std::size_t bytes) { code_.reserve(bytes); }
+  void reserve(std::size_t bytes) { reserve_large(code_, bytes); }
   /// The code made so far, taken out of the assembler without a copy.
   std::vector<std::uint8_t> take_code() { return std::move(code_); }
 

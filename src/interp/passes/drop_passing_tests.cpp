@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "interp/large_buffer.h"
 
 namespace plix {
 namespace {
@@ -45,7 +46,11 @@ bool is_tested(Opcode code) { return has(code, TESTED) || has(code, PICKS_BY_REA
 
 class Analysis {
  public:
-  explicit Analysis(const Program& program) : program_(program), spans_(program.size()), growth_(program.size(), 0) {}
+  explicit Analysis(const Program& program) : program_(program) {
+    reserve_large(spans_, program.size());
+    spans_.resize(program.size());
+    growth_.resize(program.size(), 0);
+  }
 
   // The span of every operation, worked out to a fixed point from the start.
   std::vector<Span> run(std::int32_t start) {
