@@ -99,14 +99,14 @@ class Generator {
       : program_(program),
         tape_address_(tape_address),
         wide_scans_(wide_scans),
-        jump_targets_(program.size(), false) {
+        jump_targets_(program.size(), 0) {
     reserve_large(starts_, program.size());
     starts_.resize(program.size());
     for (const Operation& operation : program) {
       // A multiply group that sets no cells but its own runs straight through.
       if (operation.code == Opcode::Multiply && !settles_cells(operation)) continue;
-      if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = true;
-      if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = true;
+      if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = 1;
+      if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = 1;
     }
   }
 
@@ -536,7 +536,7 @@ class Generator {
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
   std::vector<std::size_t> starts_;
-  std::vector<bool> jump_targets_;  // operations that some jump lands on
+  std::vector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
   std::size_t current_ = 0;         // the operation being emitted
   bool flags_hold_ = false;         // the flags are those of the Add just before it
   std::vector<Jump> jumps_;
