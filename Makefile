@@ -34,7 +34,7 @@ test-sanitize: $(ASAN_DIR)/CMakeCache.txt
 test-switch:
 	[ -f $(SWITCH_DIR)/CMakeCache.txt ] || cmake --preset switch
 	cmake --build $(SWITCH_DIR) -j $(JOBS) --target plix_tests
-	$(SWITCH_DIR)/tests/plix_tests --gtest_brief=1 --gtest_filter='*RunTable*:*Differential*:*EngineTest*:RangeTest.*'
+	$(SWITCH_DIR)/tests/plix_tests --gtest_brief=1 --gtest_filter='*RunTable*:*Differential*:*EngineTest*:RangeTest.*:*PassTable*'
 
 # Each fuzz target for FUZZ_SECONDS seconds; skipped with a note where clang lacks libFuzzer.
 fuzz:

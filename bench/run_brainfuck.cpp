@@ -2,19 +2,26 @@
 // library on a chosen engine, without the picture, so that engines can be timed alone.
 //
 //   plix_bench_runner portable|native FILE.b [buffered]
+//   plix_bench_runner list FILE.b
 //
 // Standard input is the program's input. "buffered" collects the output and writes it at
-// the end instead of one write per byte, to measure what flushing every byte costs.
+// the end instead of one write per byte, to measure what flushing every byte costs. "list"
+// prints the compiled program that the engines run from the first cell, one operation a
+// line, and fails when it breaks the rules of the compiled form.
 
 #include <array>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/messages.h"
 #include "common/output.h"
+#include "interp/compile.h"
 #include "interp/engine.h"
+#include "interp/listing.h"
+#include "interp/verify.h"
 
 namespace {
 
@@ -33,16 +40,29 @@ class BufferedIo final : public plix::ProgramIo {
   std::string output_;
 };
 
+// Prints the compiled program; 1 when verify finds it broken.
+int list(const std::string& commands) {
+  const plix::Program program = plix::compile_commands(commands, tape.data_pointer);
+  std::cout << plix::listing(program);
+  if (const std::optional<std::string> problem = plix::verify(program)) {
+    std::cerr << "broken program: " << *problem << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool buffered = argc == 4 && std::string_view(argv[3]) == "buffered";
   if (argc != 3 && !buffered) {
-    std::cerr << "usage: plix_bench_runner portable|native FILE.b [buffered]\n";
+    std::cerr << "usage: plix_bench_runner portable|native FILE.b [buffered]\n"
+                 "       plix_bench_runner list FILE.b\n";
     return 2;
   }
   const std::string_view engine_name = argv[1];
-  if (engine_name != "portable" && engine_name != "native") {
+  const bool listing = engine_name == "list" && !buffered;
+  if (engine_name != "portable" && engine_name != "native" && !listing) {
     std::cerr << "unknown engine " << engine_name << "\n";
     return 2;
   }
@@ -57,6 +77,7 @@ int main(int argc, char** argv) {
   while (file.read(block.data(), block.size()) || file.gcount() > 0) {
     commands.append(block.data(), static_cast<std::size_t>(file.gcount()));
   }
+  if (listing) return list(commands);
   const plix::Engine engine = engine_name == "native" ? plix::Engine::Native : plix::Engine::Portable;
   if (engine == plix::Engine::Native && !plix::native_engine_available()) {
     std::cerr << "the native engine is not available here\n";

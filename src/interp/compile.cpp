@@ -7,19 +7,13 @@
 #include <stdexcept>
 
 #include "common/limits.h"
-#include "interp/passes/later_passes_at_once.h"
 #include "interp/command_list.h"
-#include "interp/passes/decrement_chain.h"
-#include "interp/passes/loop_idiom.h"
-#include "interp/passes/drop_passing_tests.h"
 #include "interp/large_buffer.h"
+#include "interp/layout.h"
+#include "interp/passes/pass_list.h"
 
 namespace plix {
 namespace {
-
-// Any offset beyond this puts the pointer off the tape, so clamping keeps the verdict of a
-// range test while keeping every stored offset and its sums inside 32 bits.
-constexpr std::int64_t OFFSET_LIMIT = std::int64_t{1} << 30;
 
 constexpr std::int32_t SPARE_CELLS = static_cast<std::int32_t>(SPARE_TAPE_BYTES);
 
@@ -126,7 +120,7 @@ struct Mode {
 
 class Compiler {
  public:
-  explicit Compiler(const CommandList& list) : list_(list) {
+  Compiler(const CommandList& list, const PassList& passes) : list_(list), passes_(passes) {
     reserve_large(program_, list.commands.size() + 16);
   }
 
@@ -177,32 +171,8 @@ class Compiler {
         case '[': {
           recognise_idiom(list_, index, idiom);
           const LoopShape& shape = list_.loops[command.loop];
-          if (idiom.kind == IdiomKind::Multiply) {
-            // Stays inside the stretch: its clear is found among the stretch's operations.
-            add_multiply(stretch, idiom, shape, mode);
-            index = command.partner;
-            break;
-          }
-          if (idiom.kind == IdiomKind::None) {
-            if (const std::optional<DecrementChain> chain = recognise_decrement_chain(list_, index)) {
-              chains.push_back(begin_chain(stretch, *chain, index, mode));
-              index = chain->inner_open - 1;
-              break;
-            }
-          }
-          if (idiom.kind == IdiomKind::Scan) {
-            emit_move(stretch, mode);
-            Operation scan;
-            scan.code = Opcode::Scan;
-            scan.offset = idiom.scan_step;
-            program_.push_back(scan);
-          } else if (mode.split && shape.returns_to_start) {
-            emit_move(stretch, mode);
-            emit_static_loop(index, shape);
-          } else if (mode.split && shape.inner_loops_return && !shape.has_io && saves_tests(shape)) {
-            emit_move(stretch, mode);
-            emit_moving_loop(index, shape);
-          } else {
+          const std::optional<LoopPlan> plan = plan_loop(index, shape, idiom, mode);
+          if (!plan) {
             const StretchEnd before = take_position(stretch, mode);
             Operation start;
             start.code = Opcode::LoopStart;
@@ -212,6 +182,31 @@ class Compiler {
             boundary = index_of(program_);
             zero_at_boundary = false;
             break;
+          }
+          if (plan->layout == LoopLayout::MultiplyGroup) {
+            // Stays inside the stretch: its clear is found among the stretch's operations.
+            add_multiply(stretch, idiom, shape, mode);
+            index = command.partner;
+            break;
+          }
+          if (plan->layout == LoopLayout::DecrementChain) {
+            chains.push_back(begin_chain(stretch, *plan->chain, index, mode));
+            index = plan->chain->inner_open - 1;
+            break;
+          }
+          emit_move(stretch, mode);
+          switch (plan->layout) {
+            case LoopLayout::Scan: {
+              Operation scan;
+              scan.code = Opcode::Scan;
+              scan.offset = idiom.scan_step;
+              program_.push_back(scan);
+              break;
+            }
+            case LoopLayout::StaticLoop: emit_static_loop(index, shape); break;
+            case LoopLayout::MovingLoop: emit_moving_loop(index, shape); break;
+            case LoopLayout::MultiplyGroup:
+            case LoopLayout::DecrementChain: break;
           }
           index = command.partner;
           boundary = index_of(program_);
@@ -311,7 +306,7 @@ class Compiler {
         case Opcode::Set:
           // A setting inside a multiply group happens only when the group runs: a clear
           // there leaves the cell at 0 only if it was 0 before.
-          if (in_multiply_group(index - 1, boundary)) {
+          if (inside_multiply_group(program_, index - 1, boundary)) {
             if (operation.value != 0) return false;
             continue;
           }
@@ -323,17 +318,6 @@ class Compiler {
       }
     }
     return zero_at_boundary;
-  }
-
-  // Whether the operation at `at` lies between the head of a multiply group and the
-  // clear that ends it.
-  bool in_multiply_group(std::size_t at, std::size_t boundary) const {
-    for (std::size_t index = at; index-- > boundary;) {
-      const Operation& operation = program_[index];
-      if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) return operation.target > at;
-      if (operation.code != Opcode::MultiplyAdd && operation.code != Opcode::Set) return false;
-    }
-    return false;
   }
 
   // A loop that leaves the pointer where it found it reaches the same cells on every pass,
@@ -376,24 +360,33 @@ class Compiler {
     return checked;
   }
 
-  // Ends the loop whose one pass was compiled from `first` on, without range tests, by
-  // doing all later passes at once, when its cells allow that.
+  // The layout that the first recogniser of the list that knows the loop opened at `open`
+  // gives it; nothing for a plain loop.
+  std::optional<LoopPlan> plan_loop(std::uint32_t open, const LoopShape& shape, const LoopIdiom& idiom, Mode mode) {
+    const LoopContext loop{list_, open, shape, idiom, mode.split};
+    for (const NamedPass<LoopRecogniser>& recogniser : passes_.loop_recognisers) {
+      if (std::optional<LoopPlan> plan = recogniser.run(loop)) return plan;
+    }
+    return std::nullopt;
+  }
+
+  // Ends the loop whose one pass was compiled from `first` on, without range tests, in
+  // another way than its LoopEnd (doing all later passes at once), when a pass can.
   bool end_with_later_passes(std::uint32_t first, const StretchEnd& end) {
     if (end.position != 0 || runs_once(end)) return false;
     const std::span<const Operation> pass(program_.data() + first, program_.size() - first);
-    const std::optional<std::vector<Operation>> later = later_passes_at_once(pass, index_of(program_));
-    if (!later) return false;
-    program_.insert(program_.end(), later->begin(), later->end());
-    return true;
+    for (const NamedPass<LoopEndPass>& loop_end : passes_.loop_end_passes) {
+      const std::optional<std::vector<Operation>> ending = loop_end.run(pass, index_of(program_));
+      if (!ending) continue;
+      program_.insert(program_.end(), ending->begin(), ending->end());
+      return true;
+    }
+    return false;
   }
 
   // A body that ends on a cell known to be 0 (cleared, or left by a loop or a scan) runs
   // once: the test would never pass.
   static bool runs_once(const StretchEnd& end) { return end.cell_is_zero; }
-
-  // A plain loop of changes that reaches to one side only tests one side a pass anyway; the
-  // moving form would add branches and save nothing.
-  static bool saves_tests(const LoopShape& shape) { return !shape.innermost || (shape.low < 0 && shape.high > 0); }
 
   // A loop whose every pass reaches the same cells around where it begins and then moves
   // on by the same distance: the first pass tests its whole reach, each later one only the
@@ -573,19 +566,26 @@ class Compiler {
   }
 
   const CommandList& list_;
+  const PassList& passes_;
   Program program_;
 };
 
 }  // namespace
 
-Program compile_commands(std::string_view commands) {
+Program compile_commands(std::string_view commands) { return compile_commands(commands, standard_passes()); }
+
+Program compile_commands(std::string_view commands, const PassList& passes) {
   const CommandList list = list_commands(commands);
-  return Compiler(list).compile();
+  return Compiler(list, passes).compile();
 }
 
 Program compile_commands(std::string_view commands, std::int32_t start) {
-  Program program = compile_commands(commands);
-  drop_passing_tests(program, start);
+  return compile_commands(commands, start, standard_passes());
+}
+
+Program compile_commands(std::string_view commands, std::int32_t start, const PassList& passes) {
+  Program program = compile_commands(commands, passes);
+  for (const NamedPass<ProgramPass>& pass : passes.program_passes) pass.run(program, start);
   return program;
 }
 

@@ -14,6 +14,11 @@ namespace plix {
 /// that ends their stretch fails; engines keep that many spare bytes around the cells.
 inline constexpr std::size_t SPARE_TAPE_BYTES = 4096;
 
+/// No offset, low or high lies further from 0 than this. Any offset beyond it puts the
+/// pointer off the tape, so the compiler clamps to it: the verdict of a range test stays,
+/// and every stored offset and its sums stay inside 32 bits.
+inline constexpr std::int64_t OFFSET_LIMIT = std::int64_t{1} << 30;
+
 // "p" is the data pointer and "cell(k)" the cell at p + k; offsets and ranges are relative
 // to p, targets are indices of operations. "Tested" operations first end the run with
 // TapeOverflow unless p + low and p + high are both on the tape (0 needs no test).

@@ -15,6 +15,7 @@
 
 #include "common/limits.h"
 #include "fuzz/fuzz_check.h"
+#include "interp/compile_problem.h"
 #include "interp/engine.h"
 #include "interp/literal_model.h"
 #include "interp/string_io.h"
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz_case.commands, fuzz_case.input, STEP_BUDGET + fuzz_case.lead_in, fuzz_case.output_limit);
   if (!model.finished_within_budget) return 0;
 
+  PLIX_FUZZ_CHECK(!plix::testing::compile_problem(fuzz_case.commands, 0));
   for (const plix::Engine engine : {plix::Engine::Portable, plix::Engine::Native}) {
     plix::Tape tape;
     plix::testing::StringIo io(fuzz_case.input);

@@ -18,6 +18,7 @@
 #include "common/step_code.h"
 #include "driver/load.h"
 #include "fuzz/fuzz_check.h"
+#include "interp/compile_problem.h"
 #include "interp/engine.h"
 #include "interp/literal_model.h"
 #include "interp/string_io.h"
@@ -138,6 +139,7 @@ void check_walk(const SourceGrid& grid, const WalkResult& walk, const std::strin
 void check_run(const std::string& commands) {
   const plix::testing::ModelRun model = plix::testing::run_literal_model(commands, "", STEP_BUDGET);
   if (!model.finished_within_budget) return;
+  PLIX_FUZZ_CHECK(!plix::testing::compile_problem(commands, 0));
   plix::Tape tape;
   plix::testing::StringIo io;
   // The engine plix itself would choose; the commands fuzzer compares both.

@@ -3,53 +3,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "interp/listing.h"
+#include "interp/verify.h"
 #include "test_names.h"
 
 namespace plix {
 namespace {
-
-const char* opcode_name(Opcode code) { return info_of(code).name; }
-
-// One operation per line: the name and the fields its opcode uses.
-std::string listing(const Program& program) {
-  std::string text;
-  for (const Operation& operation : program) {
-    text += opcode_name(operation.code);
-    switch (operation.code) {
-      case Opcode::Add:
-      case Opcode::Set:
-      case Opcode::MultiplyAdd:
-        text += " " + std::to_string(operation.offset) + " " + std::to_string(operation.value);
-        break;
-      case Opcode::Multiply:
-      case Opcode::MultiplyChecked:
-      case Opcode::LoopStart:
-      case Opcode::LoopEnd:
-        text += " " + std::to_string(operation.offset) + " ->" + std::to_string(operation.target);
-        break;
-      case Opcode::StaticLoop:
-        text += " ->" + std::to_string(operation.target) + " else ->" + std::to_string(operation.alternative);
-        break;
-      case Opcode::Jump: text += " ->" + std::to_string(operation.target); break;
-      case Opcode::JumpIfAbove:
-        text += " " + std::to_string(operation.offset) + " " + std::to_string(operation.value) + " ->" +
-                std::to_string(operation.target);
-        break;
-      case Opcode::Move:
-      case Opcode::Output:
-      case Opcode::Input:
-      case Opcode::Scan:
-      case Opcode::Halt: text += " " + std::to_string(operation.offset); break;
-      case Opcode::Check:
-      case Opcode::Unbalanced: break;
-    }
-    if (operation.low != 0 || operation.high != 0) {
-      text += " [" + std::to_string(operation.low) + "," + std::to_string(operation.high) + "]";
-    }
-    text += "\n";
-  }
-  return text;
-}
 
 struct CompileCase {
   const char* name;
@@ -108,7 +67,9 @@ void PrintTo(const CompileCase& test_case, std::ostream* out) { *out << test_cas
 class CompileTable : public ::testing::TestWithParam<CompileCase> {};
 
 TEST_P(CompileTable, GivesExpectedProgram) {
-  EXPECT_EQ(listing(compile_commands(GetParam().commands)), GetParam().listing);
+  const Program program = compile_commands(GetParam().commands);
+  EXPECT_EQ(verify(program), std::nullopt);
+  EXPECT_EQ(listing(program), GetParam().listing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompileTable, ::testing::ValuesIn(COMPILE_CASES),
@@ -141,7 +102,9 @@ void PrintTo(const StartCase& test_case, std::ostream* out) { *out << test_case.
 class StartTable : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(StartTable, LeavesOutTestsThatPass) {
-  EXPECT_EQ(listing(compile_commands(GetParam().commands, GetParam().start)), GetParam().listing);
+  const Program program = compile_commands(GetParam().commands, GetParam().start);
+  EXPECT_EQ(verify(program), std::nullopt);
+  EXPECT_EQ(listing(program), GetParam().listing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartTable, ::testing::ValuesIn(START_CASES),
@@ -150,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartTable, ::testing::ValuesIn(START_CASES),
 TEST(Compile, FarMovesFoldIntoOneWideTest) {
   // Offsets beyond the spare bytes are tested before the stretch touches anything.
   const Program program = compile_commands(std::string(40000, '>') + "+");
+  EXPECT_EQ(verify(program), std::nullopt);
   ASSERT_EQ(program.size(), 3u);
   EXPECT_EQ(program[0].code, Opcode::Check);
   EXPECT_EQ(program[0].high, 40000);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "interp/compile_problem.h"
 #include "interp/engine.h"
 #include "interp/literal_model.h"
 #include "interp/program_generator.h"
@@ -45,9 +46,15 @@ TEST_P(Differential, EngineAgreesWithLiteralModel) {
     // Every other program whose start is set up runs in two parts on the same tape, so
     // that the second is compiled for a run that starts away from cell 0.
     const std::size_t split = index % 2 == 0 ? generated.start_length : 0;
-    RunEnding ending = run_commands_with(GetParam(), std::string_view(generated.commands).substr(0, split), tape, io);
+    const std::string_view first_part = std::string_view(generated.commands).substr(0, split);
+    const std::string_view second_part = std::string_view(generated.commands).substr(split);
+    ASSERT_EQ(testing::compile_problem(first_part, 0), std::nullopt)
+        << "seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+    RunEnding ending = run_commands_with(GetParam(), first_part, tape, io);
     if (ending == RunEnding::Finished) {
-      ending = run_commands_with(GetParam(), std::string_view(generated.commands).substr(split), tape, io);
+      ASSERT_EQ(testing::compile_problem(second_part, tape.data_pointer), std::nullopt)
+          << "seed " << seed << " case " << index << ": " << testing::printable_case(generated);
+      ending = run_commands_with(GetParam(), second_part, tape, io);
     }
     const std::string parts = split > 0 ? ", run in two parts at " + std::to_string(split) : "";
     ASSERT_TRUE(ending == model.ending && io.output() == model.output)

@@ -7,6 +7,7 @@
 #include "common/limits.h"
 #include "test_names.h"
 
+#include "interp/compile_problem.h"
 #include "interp/program.h"
 #include "interp/string_io.h"
 
@@ -156,6 +157,7 @@ TEST_P(RunTable, GivesExpectedOutputAndEnding) {
   if (engine == Engine::Native && !native_engine_available()) GTEST_SKIP() << "no native engine here";
   Tape tape;
   StringIo io(run.input);
+  ASSERT_EQ(testing::compile_problem(run.commands, tape.data_pointer), std::nullopt);
   EXPECT_EQ(run_commands_with(engine, run.commands, tape, io), run.ending);
   EXPECT_EQ(io.output(), run.output);
 }
@@ -176,6 +178,7 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
     if (GetParam() == Engine::Native && !native_engine_available()) GTEST_SKIP() << "no native engine here";
   }
   RunEnding run(std::string_view commands, Tape& tape, StringIo& io) {
+    EXPECT_EQ(testing::compile_problem(commands, tape.data_pointer), std::nullopt);
     return run_commands_with(GetParam(), commands, tape, io);
   }
 };

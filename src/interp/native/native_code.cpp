@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "common/limits.h"
-#include "interp/run_ending.h"
 #include "interp/io.h"
-#include "interp/scan.h"
-#include "interp/native/x86_assembler.h"
 #include "interp/large_buffer.h"
+#include "interp/layout.h"
+#include "interp/native/x86_assembler.h"
+#include "interp/run_ending.h"
+#include "interp/scan.h"
 
 namespace plix {
 namespace {
@@ -202,11 +204,8 @@ class Generator {
 
   // Whether the multiply group that `head` starts sets cells besides its own.
   bool settles_cells(const Operation& head) const {
-    const std::size_t at = static_cast<std::size_t>(&head - program_.data());
-    for (std::size_t index = at + 1; index < head.target; ++index) {
-      if (program_[index].code == Opcode::Set) return true;
-    }
-    return false;
+    const std::optional<MultiplyGroup> group = multiply_group_at(program_, static_cast<std::size_t>(&head - program_.data()));
+    return !group || group->setting_count() != 0;
   }
 
   // With a zero factor the additions add nothing, so only settings need a branch.
@@ -390,13 +389,11 @@ class Generator {
     return false;
   }
 
-  // Whether the StaticLoop being emitted tests one side only and is followed by a jump
-  // back that nothing else lands on: the end of a pass of a moving loop.
+  // Whether the StaticLoop being emitted is the next-pass test of a moving loop whose jump
+  // back nothing else lands on.
   bool ends_pass_of_moving_loop() const {
-    const Operation& test = program_[current_];
-    if (current_ + 1 >= program_.size() || jump_targets_[current_ + 1]) return false;
-    const Operation& next = program_[current_ + 1];
-    return next.code == Opcode::Jump && next.target <= current_ && (test.low == 0 || test.high == 0);
+    const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, current_);
+    return end && !jump_targets_[end->jump];
   }
 
   // The test and the jump back as one branch taken while the next pass stays on the tape.

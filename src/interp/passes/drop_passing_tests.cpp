@@ -126,32 +126,6 @@ class Analysis {
   std::vector<std::uint32_t> pending_;
 };
 
-// Takes out the Checks whose every side was dropped: they would cost a step and split the
-// straight code around them. What jumped to one lands on the operation after it.
-void remove_idle_checks(Program& program) {
-  const auto idle = [](const Operation& operation) {
-    return operation.code == Opcode::Check && operation.low == 0 && operation.high == 0;
-  };
-  // The index each operation moves to; an idle Check's is that of the operation after it,
-  // which the program's final Halt or Unbalanced guarantees.
-  std::vector<std::uint32_t> moved_to(program.size());
-  std::uint32_t kept = 0;
-  for (std::size_t index = 0; index < program.size(); ++index) {
-    moved_to[index] = kept;
-    if (!idle(program[index])) ++kept;
-  }
-  if (kept == program.size()) return;
-  std::size_t next = 0;
-  for (const Operation& operation : program) {
-    if (idle(operation)) continue;
-    Operation& placed = program[next++];
-    placed = operation;
-    if (uses(placed.code, TARGET)) placed.target = moved_to[placed.target];
-    if (uses(placed.code, ALTERNATIVE)) placed.alternative = moved_to[placed.alternative];
-  }
-  program.resize(kept);
-}
-
 }  // namespace
 
 void drop_passing_tests(Program& program, std::int32_t start) {
@@ -171,7 +145,6 @@ void drop_passing_tests(Program& program, std::int32_t start) {
     if (low_passes) operation.low = 0;
     if (high_passes) operation.high = 0;
   }
-  remove_idle_checks(program);
 }
 
 }  // namespace plix

@@ -10,7 +10,7 @@ namespace plix {
 
 /// Drops each side of a range test in `program` that passes wherever the pointer can be
 /// when the test runs, for a run that starts with the pointer at `start`; a Check left
-/// testing nothing goes altogether.
+/// testing nothing stays, for remove_idle_checks.
 void drop_passing_tests(Program& program, std::int32_t start);
 
 }  // namespace plix

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "interp/layout.h"
 #include "interp/passes/loop_idiom.h"
 
 namespace plix {
@@ -76,7 +77,8 @@ class PassEffect {
 // Works out one pass, or gives up on anything but changes and multiply groups that are
 // exact when their factor is 0 too (additions of nothing, then the clear of a cell that
 // is 0 already); a setting inside a group happens only when the factor is not 0.
-std::optional<PassEffect> effect_of(std::span<const Operation> body) {
+// `first_index` is the program index of the body's first operation.
+std::optional<PassEffect> effect_of(std::span<const Operation> body, std::size_t first_index) {
   PassEffect effect;
   for (std::size_t index = 0; index < body.size(); ++index) {
     const Operation& operation = body[index];
@@ -94,18 +96,16 @@ std::optional<PassEffect> effect_of(std::span<const Operation> body) {
         break;
       }
       case Opcode::Multiply: {
+        const std::optional<MultiplyGroup> group = multiply_group_at(body, index, first_index);
+        if (!group || group->setting_count() != 0 || body[group->clear].value != 0) return std::nullopt;
         const Value factor = effect.value_of(operation.offset);
-        std::size_t member = index + 1;
-        for (; member < body.size() && body[member].code == Opcode::MultiplyAdd; ++member) {
+        for (std::size_t member = index + 1; member < group->settings; ++member) {
           Value value = effect.value_of(body[member].offset);
           value.add_scaled(factor, body[member].value);
           effect.store(body[member].offset, std::move(value));
         }
-        const bool clear_ends_group = member < body.size() && body[member].code == Opcode::Set &&
-                                      body[member].offset == operation.offset && body[member].value == 0;
-        if (!clear_ends_group) return std::nullopt;
         effect.store(operation.offset, Value{});
-        index = member;
+        index = group->clear;
         break;
       }
       default: return std::nullopt;
@@ -118,7 +118,7 @@ std::optional<PassEffect> effect_of(std::span<const Operation> body) {
 
 std::optional<std::vector<Operation>> later_passes_at_once(std::span<const Operation> body, std::uint32_t at) {
   if (body.size() > LONGEST_BODY) return std::nullopt;
-  std::optional<PassEffect> effect = effect_of(body);
+  std::optional<PassEffect> effect = effect_of(body, at - body.size());
   if (!effect) return std::nullopt;
 
   // A cell that every pass sets to a constant holds it at the start of every later pass.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "interp/layout.h"
 
 namespace plix {
 
@@ -173,11 +176,6 @@ class Lowering {
     steps_.reserve(program.size() + 16);
     targets_.reserve(program.size() + 16);
     find_joins();
-    static_loops_before_.reserve(program.size() + 1);
-    static_loops_before_.push_back(0);
-    for (const Operation& operation : program) {
-      static_loops_before_.push_back(static_loops_before_.back() + (operation.code == Opcode::StaticLoop ? 1 : 0));
-    }
   }
 
   PortableProgram lower() {
@@ -257,30 +255,18 @@ class Lowering {
     }
   }
 
-  // A StaticLoop laid out as the compiler makes it: the unchecked copy, a Jump past the
-  // checked copy, the checked copy, with no other static loop inside.
-  bool is_movable_copy(std::size_t index) const {
-    const Operation& loop = program_[index];
-    if (loop.code != Opcode::StaticLoop) return false;
-    const std::size_t checked = loop.alternative;
-    const std::size_t after = loop.target;
-    if (checked <= index + 1 || after <= checked || after >= program_.size()) return false;
-    const Operation& jump = program_[checked - 1];
-    if (jump.code != Opcode::Jump || jump.target != after) return false;
-    return static_loops_before_[after] == static_loops_before_[index + 1];
-  }
+  // A static loop, whose checked copy can move to the end.
+  bool is_movable_copy(std::size_t index) const { return static_loop_at(program_, index).has_value(); }
 
-  // A multiply group of at most two additions, closed by the setting of its factor's cell,
-  // that control enters only at its head.
+  // A multiply group of at most two additions and no settings, that control enters only
+  // at its head.
   bool is_compact_multiply(std::size_t head) const {
-    const Operation& operation = program_[head];
-    const std::size_t close = operation.target;
-    if (close <= head || close >= program_.size() || close - head - 1 > 2) return false;
-    for (std::size_t term = head + 1; term < close; ++term) {
-      if (program_[term].code != Opcode::MultiplyAdd || joins_[term]) return false;
+    const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
+    if (!group || group->setting_count() != 0 || group->addition_count() > 2) return false;
+    for (std::size_t member = head + 1; member <= group->clear; ++member) {
+      if (joins_[member]) return false;
     }
-    const Operation& closing = program_[close];
-    return closing.code == Opcode::Set && closing.offset == operation.offset && !joins_[close];
+    return true;
   }
 
   std::uint32_t step_at(std::uint32_t operation) const {
@@ -314,20 +300,15 @@ class Lowering {
     step.change_keep[slot] = operation.code == Opcode::Add ? 0xFF : 0x00;
   }
 
-  // The end of a pass of a loop that moves on, as the compiler makes it: a Move that tests
-  // nothing (or none), a StaticLoop and a Jump, none of them reached otherwise. Returns the
-  // index after the Jump, or 0. The first operation may start the step when `starts` is set.
-  std::size_t moving_loop_end(std::size_t first, bool starts) const {
-    const auto joins_step = [&](std::size_t at) { return at < segment_end_ && ((at == first && starts) || continues(at)); };
-    std::size_t at = first;
-    if (!joins_step(at)) return 0;
-    if (program_[at].code == Opcode::Move) {
-      if (program_[at].low != 0 || program_[at].high != 0) return 0;
-      ++at;
-      if (!joins_step(at)) return 0;
+  // The end of a pass of a moving loop from `first` on, none of it reached otherwise. The
+  // first operation may start the step when `starts` is set.
+  std::optional<MovingPassEnd> moving_loop_end(std::size_t first, bool starts) const {
+    const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, first);
+    if (!end) return std::nullopt;
+    for (std::size_t at = first; at <= end->jump; ++at) {
+      if (at >= segment_end_ || !((at == first && starts) || continues(at))) return std::nullopt;
     }
-    if (program_[at].code != Opcode::StaticLoop || !joins_step(at + 1) || program_[at + 1].code != Opcode::Jump) return 0;
-    return at + 2;
+    return end;
   }
 
   // A StaticLoop at `index`, with the Move or Check before it, if any, as its ending.
@@ -403,16 +384,15 @@ class Lowering {
     std::uint32_t target = NO_STEP;
     const bool changes = prefix == Prefix::Change1 || prefix == Prefix::Change2;
     const std::size_t pass_end = prefix == Prefix::None ? index : next;
-    if (const std::size_t after_pass = moving_loop_end(pass_end, prefix == Prefix::None); after_pass != 0) {
-      const bool moves = program_[pass_end].code == Opcode::Move;
-      const Operation& test = program_[moves ? pass_end + 1 : pass_end];
-      step.ending_offset = moves ? program_[pass_end].offset : 0;
+    if (const std::optional<MovingPassEnd> pass = moving_loop_end(pass_end, prefix == Prefix::None)) {
+      const Operation& test = program_[pass->test];
+      step.ending_offset = pass->move != pass->test ? program_[pass->move].offset : 0;
       step.range = range_test(test.low, test.high);
       step.alternative = test.alternative;
-      step.continuation = program_[after_pass - 1].target;
+      step.continuation = program_[pass->jump].target;
       step.kind = moving_kind(prefix, step.continuation == index);
       target = test.target;
-      next = after_pass;
+      next = pass->jump + 1;
     } else if (prefix == Prefix::None && is_tested_move(index) && continues(next) &&
         program_[next].code == Opcode::StaticLoop) {
       step.kind = StepKind::None_StaticLoop;
@@ -501,7 +481,6 @@ class Lowering {
   std::vector<PortableStep> steps_;
   std::vector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
-  std::vector<std::size_t> static_loops_before_;  // how many StaticLoops precede each index
 };
 
 }  // namespace
