@@ -3,11 +3,12 @@ PRESET ?= dev
 BUILD_DIR := build
 ASAN_DIR := build-asan
 SWITCH_DIR := build-switch
+TIDY_DIR := build-tidy
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?= examples/hello.plix
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build test test-sanitize test-switch fuzz run examples bench clean
+.PHONY: all build test test-sanitize test-switch fuzz run examples bench tidy format-check clean
 
 all: build
 
@@ -52,5 +53,20 @@ examples: build
 bench:
 	bash bench/run.sh
 
+# clang-tidy (.clang-tidy) over the sources of src/ and tools/; fails on any finding. The
+# compile commands come from a clang configure of their own: the GCC build passes flags
+# that clang does not know.
+$(TIDY_DIR)/compile_commands.json:
+	cmake --preset tidy
+
+tidy: $(TIDY_DIR)/compile_commands.json
+	find src tools -name '*.cpp' | sort | xargs -P $(JOBS) -n 4 \
+	  clang-tidy -p $(TIDY_DIR) --quiet --use-color=false --warnings-as-errors='*'
+
+# Every C and C++ file against .clang-format; lists the differences and fails on any.
+format-check:
+	find src tools tests bench -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort | \
+	  xargs clang-format --dry-run --Werror
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(SWITCH_DIR) $(TIDY_DIR) build-fuzz

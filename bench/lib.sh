@@ -26,6 +26,9 @@ BEEF="${BEEF:-1}"
 # flushing costs are not timed.
 FLUSH_MIN_BYTES="${FLUSH_MIN_BYTES:-1000}"
 
+# The report states these settings; report.py reads them from the environment.
+export WARMUP BEEF_TIMEOUT FLUSH_MIN_BYTES CORPUS_DIR WORK_DIR RESULTS_FILE
+
 fail() {
   echo "bench: $*" >&2
   exit 1
@@ -52,39 +55,9 @@ bench_runner() {
   find "$BUILD_DIR" -maxdepth 3 -type f -name plix_bench_runner -perm -u+x 2>/dev/null | head -n 1
 }
 
-# Median in seconds of the named command in a hyperfine CSV export, or in a file that
-# combine_rounds wrote (found by its "median" column).
-csv_median() {
-  awk -F, -v name="$2" '
-    NR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i; next }
-    $1 == name { print $column; found = 1 }
-    END { exit !found }' "$1"
-}
-
 runs_per_round() {
   local runs=$((RUNS / ROUNDS))
   echo $((runs < 1 ? 1 : runs))
-}
-
-# Writes results/NAME.csv: "command,median,rounds", each contender's median of the
-# medians of its rounds (results/NAME.roundK.csv).
-combine_rounds() {
-  local name="$1"
-  awk -F, '
-    FNR == 1 { for (i = 1; i <= NF; i++) if ($i == "median") column = i; next }
-    { if (!($1 in count)) order[++commands] = $1; value[$1, ++count[$1]] = $column }
-    END {
-      print "command,median,rounds"
-      for (c = 1; c <= commands; c++) {
-        name = order[c]; n = count[name]
-        for (i = 1; i <= n; i++) sorted[i] = value[name, i]
-        for (i = 2; i <= n; i++) for (j = i; j > 1 && sorted[j - 1] > sorted[j]; j--) {
-          swap = sorted[j]; sorted[j] = sorted[j - 1]; sorted[j - 1] = swap
-        }
-        median = n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
-        printf "%s,%.9f,%d\n", name, median, n
-      }
-    }' "$RESULTS_DIR/$name".round*.csv > "$RESULTS_DIR/$name.csv"
 }
 
 # Fails unless the file holds exactly the expected bytes.

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Times the contenders of every heavy program side by side with hyperfine, whole process,
-# in ROUNDS rounds; exports results/NAME.roundK.json and .csv for every round, and
-# results/NAME.csv with each contender's median over the rounds.
+# in ROUNDS rounds; exports results/NAME.roundK.json for every round.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -25,11 +24,10 @@ while read -r name input <&3; do
   # The machine's speed drifts over seconds, and hyperfine times one command after the
   # other: in rounds that take turns, each contender meets the same drift, and the median
   # of its round medians is what the report compares.
-  rm -f "$RESULTS_DIR/$name".round*.csv "$RESULTS_DIR/$name".round*.json "$RESULTS_DIR/$name.json"
+  rm -f "$RESULTS_DIR/$name".round*.json
   for round in $(seq 1 "$ROUNDS"); do
     hyperfine --style basic "${options[@]}" --warmup "$WARMUP" --runs "$(runs_per_round)" \
-      --export-json "$RESULTS_DIR/$name.round$round.json" --export-csv "$RESULTS_DIR/$name.round$round.csv" \
+      --export-json "$RESULTS_DIR/$name.round$round.json" \
       "${commands[@]}" >&2
   done
-  combine_rounds "$name"
 done 3< <(heavy_programs)

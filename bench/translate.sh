@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Translator and robustness benchmarks on generated pictures (serpentine.awk, independent of
 # plix-draw): load+walk (debug mode to /dev/null) and load+walk+compile+run (run mode; the
-# pictures hold only + and -, so a run prints nothing and cannot fail), median time and
-# peak memory; and start-up against /bin/true. Writes results/translate.tsv and
-# results/startup.csv.
+# pictures hold only + and -, so a run prints nothing and cannot fail), timed and with its
+# peak memory; and start-up against /bin/true. Exports results/NAME.MODE.json with
+# results/NAME.MODE.peak_kib beside it, and results/startup.json.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 PICTURES="$WORK_DIR/generated"
-TABLE="$RESULTS_DIR/translate.tsv"
 mkdir -p "$PICTURES" "$RESULTS_DIR"
+rm -f "$RESULTS_DIR"/*.debug.json "$RESULTS_DIR"/*.run.json "$RESULTS_DIR"/*.peak_kib
 
 # make_picture NAME WIDTH LINES DIGITS: writes NAME.plix and NAME.count (its command count).
 make_picture() {
@@ -28,30 +28,16 @@ verify_picture() {
     fail "$1.plix translates to $total characters ($signs of them + or -), expected $expected"
 }
 
-# Peak resident memory in KiB of one run of the given command, output discarded.
-peak_memory() {
-  /usr/bin/time -f %M -o "$PICTURES/memory" "$@" > /dev/null
-  tail -n 1 "$PICTURES/memory"
-}
-
-# measure NAME RUNS: one table row per mode with the median time and the peak memory.
+# measure NAME RUNS: each mode timed, and the peak memory of one run in KiB.
 measure() {
   local name="$1" runs="$2" picture="$PICTURES/$1.plix" mode
-  local bytes lines width commands
-  bytes="$(wc -c < "$picture")"
-  lines="$(wc -l < "$picture")"
-  width="$(awk 'length($0) > w { w = length($0) } END { print w }' "$picture")"
-  commands="$(cat "$PICTURES/$name.count")"
   for mode in debug run; do
     local arguments=("$picture")
     [ "$mode" = debug ] && arguments+=(x)
     note "timing $name ($mode mode)"
     hyperfine --style basic -N --warmup 1 --runs "$runs" --command-name "$name.$mode" \
-      --export-json "$RESULTS_DIR/$name.$mode.json" --export-csv "$RESULTS_DIR/$name.$mode.csv" \
-      "$(printf '%q ' "$PLIX" "${arguments[@]}")" >&2
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$mode" "$bytes" "$lines" "$width" \
-      "$commands" "$(csv_median "$RESULTS_DIR/$name.$mode.csv" "$name.$mode")" \
-      "$(peak_memory "$PLIX" "${arguments[@]}")" >> "$TABLE"
+      --export-json "$RESULTS_DIR/$name.$mode.json" "$(printf '%q ' "$PLIX" "${arguments[@]}")" >&2
+    /usr/bin/time -f %M -o "$RESULTS_DIR/$name.$mode.peak_kib" "$PLIX" "${arguments[@]}" > /dev/null
   done
 }
 
@@ -63,7 +49,6 @@ pictures=(
   "source_100mb 10000 10000 1 3"
 )
 
-printf 'picture\tmode\tbytes\tlines\twidth\tcommands\tmedian_s\tpeak_kib\n' > "$TABLE"
 for entry in "${pictures[@]}"; do
   read -r name width lines digits runs <<< "$entry"
   make_picture "$name" "$width" "$lines" "$digits"
@@ -82,6 +67,6 @@ fi
 [ -s "$PICTURES/hello.out" ] || fail "$hello printed nothing"
 note "timing start-up"
 hyperfine --style basic -N --warmup 50 --runs 500 \
-  --export-json "$RESULTS_DIR/startup.json" --export-csv "$RESULTS_DIR/startup.csv" \
+  --export-json "$RESULTS_DIR/startup.json" \
   --command-name true /bin/true --command-name hello "$(printf '%q ' "$PLIX" "$hello")" >&2
 echo "$hello" > "$RESULTS_DIR/startup.picture"

@@ -57,25 +57,11 @@ class SourceGrid {
   /// Rows that hold a line of the source (a final line end begins no row).
   std::size_t row_count() const { return line_starts_.size() - 1; }
 
-  /// Length of line `row`; 0 for rows past the last line.
-  std::size_t line_length(std::size_t row) const {
-    if (row >= row_count()) return 0;
-    return line_starts_[row + 1] - 1 - line_starts_[row];
-  }
-
   /// The characters of line `row`, without its line end; empty for rows past the last line.
   std::string_view line(std::size_t row) const {
     if (row >= row_count()) return {};
     return {text_ + line_starts_[row], line_starts_[row + 1] - 1 - line_starts_[row]};
   }
-
-  /// A number unique to each stored cell, below cell_index_limit(); only for cells inside
-  /// a stored line.
-  std::size_t cell_index(Position position) const {
-    return line_starts_[static_cast<std::size_t>(position.row)] +
-           static_cast<std::size_t>(position.column);
-  }
-  std::size_t cell_index_limit() const { return line_starts_.back(); }
 
  private:
   void index_lines();

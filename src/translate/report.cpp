@@ -1,7 +1,7 @@
 #include "translate/report.h"
 
 #include "common/messages.h"
-#include "common/step_code.h"
+#include "translate/step.h"
 
 namespace plix {
 

@@ -1,6 +1,7 @@
 #include "translate/straight_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,24 @@ std::size_t last_blank(std::string_view cells) {
   return cells.rfind(static_cast<char>(BLANK_CELL));
 #endif
 }
+
+/// The rule a run follows, as next_step has it: in every direction, with every neighbour a
+/// path cell of the same character, the step goes straight on and emits a digit's value and
+/// nothing for any other character.
+constexpr bool runs_follow_next_step() {
+  for (unsigned character = 0; character < 256; ++character) {
+    if (character == BLANK_CELL) continue;
+    std::array<unsigned char, DIRECTION_COUNT> cells{};
+    cells.fill(static_cast<unsigned char>(character));
+    const int count = is_digit(static_cast<unsigned char>(character)) ? static_cast<int>(character) - '0' : 0;
+    for (int code = 1; code <= DIRECTION_COUNT; ++code) {
+      const Direction direction = direction_from_code(code);
+      if (next_step(direction, neighbours_of(cells)) != make_step_code(direction, count)) return false;
+    }
+  }
+  return true;
+}
+static_assert(runs_follow_next_step());
 
 }  // namespace
 

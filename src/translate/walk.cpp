@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
-#include "common/step_code.h"
 #include "translate/neighbourhood.h"
 #include "translate/step.h"
 #include "translate/straight_run.h"
@@ -39,42 +38,43 @@ struct Stance {
   Direction direction = Direction::None;
 };
 
-/// How many times a step onto `character` emits its command: a digit its value, any other
-/// character once on a turn and not at all straight on (a straight run of plain characters
-/// stands for one command). Indexed by [straight][character].
-constexpr auto STEP_COUNTS = [] {
-  std::array<std::array<std::uint8_t, 256>, 2> counts{};
-  for (int character = 0; character < 256; ++character) {
-    const auto index = static_cast<std::size_t>(character);
-    const bool digit = is_digit(static_cast<unsigned char>(character));
-    counts[0][index] = static_cast<std::uint8_t>(digit ? character - '0' : 1);
-    counts[1][index] = static_cast<std::uint8_t>(digit ? character - '0' : 0);
+/// Neighbours with a path cell, `path_character`, in each direction of `path_cells` and
+/// blanks elsewhere.
+constexpr Neighbours neighbours_with(unsigned path_cells, unsigned char path_character) {
+  std::array<unsigned char, DIRECTION_COUNT> cells{};
+  for (std::size_t index = 0; index < cells.size(); ++index) {
+    cells[index] = (path_cells >> index & 1u) != 0 ? path_character : BLANK_CELL;
   }
-  return counts;
-}();
+  return neighbours_of(cells);
+}
 
-/// The step rule of next_step as a table: by the code of the previous direction and the
+/// next_step as a table of its direction: by the code of the previous direction and the
 /// set of neighbours that are path cells, the direction code of the step, or the direction
-/// part of STEP_LAYOUT_ERROR or STEP_END. The cell straight ahead wins; otherwise, the cell
-/// just left aside, none ends the path, one is the way on and more are a fork.
+/// part of STEP_LAYOUT_ERROR or STEP_END (the characters do not change it).
 constexpr auto STEP_CHOICES = [] {
   std::array<std::array<std::uint8_t, 1u << DIRECTION_COUNT>, DIRECTION_COUNT + 1> choices{};
   for (int previous = 0; previous <= DIRECTION_COUNT; ++previous) {
-    const Direction came = direction_from_code(previous);
     for (unsigned path_cells = 0; path_cells < choices[0].size(); ++path_cells) {
-      const unsigned candidates = path_cells & ~direction_bit(direction_info(came).opposite);
-      int choice = step_direction_code(STEP_LAYOUT_ERROR);
-      if ((candidates & direction_bit(came)) != 0) {
-        choice = previous;
-      } else if (candidates == 0) {
-        choice = step_direction_code(STEP_END);
-      } else if (std::has_single_bit(candidates)) {
-        choice = std::countr_zero(candidates) + 1;
-      }
-      choices[static_cast<std::size_t>(previous)][path_cells] = static_cast<std::uint8_t>(choice);
+      const StepCode code = next_step(direction_from_code(previous), neighbours_with(path_cells, '#'));
+      choices[static_cast<std::size_t>(previous)][path_cells] = static_cast<std::uint8_t>(step_direction_code(code));
     }
   }
   return choices;
+}();
+
+/// next_step as a table of its count: by [straight][character], how many times a step onto
+/// `character` emits its command (the other neighbours do not change it). A blank is never
+/// stepped onto; its entries are 0.
+constexpr auto STEP_COUNTS = [] {
+  std::array<std::array<std::uint8_t, 256>, 2> counts{};
+  for (unsigned character = 0; character < 256; ++character) {
+    const Neighbours ahead = neighbours_with(direction_bit(Direction::Right), static_cast<unsigned char>(character));
+    const StepCode turn = next_step(Direction::None, ahead);
+    const StepCode straight = next_step(Direction::Right, ahead);
+    counts[0][character] = static_cast<std::uint8_t>(step_count(turn));
+    counts[1][character] = static_cast<std::uint8_t>(step_count(straight));
+  }
+  return counts;
 }();
 
 /// Commands gathered on the stack and handed on to a CommandText in blocks. Stores into an
@@ -149,7 +149,8 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
       return {fork ? WalkEnding::LayoutError : WalkEnding::PathEnd, around.position(), previous};
     }
     const bool straight = direction == previous;
-    pending.append_short(direction_info(direction).command, STEP_COUNTS[straight][neighbours.character(direction)]);
+    pending.append_short(direction_info(direction).command,
+                         STEP_COUNTS[straight ? 1 : 0][neighbours.character(direction)]);
     previous = direction;
 
     // Looked for after every step: only a turn can come back to the pair, but telling the
@@ -173,21 +174,10 @@ WalkResult walk_steps(const SourceGrid& grid, PendingCommands& pending) {
 
 }  // namespace
 
-void repeat_command(char command, int count, CommandText& commands) {
-  commands.append(command, static_cast<std::size_t>(count));
-}
-
 WalkResult walk_path(const SourceGrid& grid, CommandText& commands) {
   PendingCommands pending(commands);
   const WalkResult walk = walk_steps(grid, pending);
   pending.hand_on();
-  return walk;
-}
-
-WalkResult walk_path(const SourceGrid& grid, std::string& commands) {
-  CommandText text;
-  const WalkResult walk = walk_path(grid, text);
-  commands.append(text.view());
   return walk;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // Following a path through the grid and turning its steps into brainfuck command text.
 
-#include <string>
-
 #include "common/direction.h"
 #include "common/source_grid.h"
 #include "translate/command_text.h"
@@ -32,11 +30,5 @@ struct WalkResult {
 /// the step onto it. Time is linear in the grid; beyond the command text the walk keeps
 /// nothing per cell.
 WalkResult walk_path(const SourceGrid& grid, CommandText& commands);
-
-/// The same walk, appending its commands to a string.
-WalkResult walk_path(const SourceGrid& grid, std::string& commands);
-
-/// Appends `count` (0 to 9) copies of `command` to `commands`.
-void repeat_command(char command, int count, CommandText& commands);
 
 }  // namespace plix

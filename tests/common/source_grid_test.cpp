@@ -15,14 +15,10 @@ std::string rows_of(const SourceGrid& grid) {
   std::string rows;
   for (std::size_t row = 0; row < grid.row_count(); ++row) {
     const std::string_view line = grid.line(row);
-    EXPECT_EQ(line.size(), grid.line_length(row));
     for (std::size_t column = 0; column <= line.size(); ++column) {
       const Position position{static_cast<std::int64_t>(row), static_cast<std::int64_t>(column)};
       const unsigned char expected = column < line.size() ? static_cast<unsigned char>(line[column]) : BLANK_CELL;
       EXPECT_EQ(grid.at(position), expected) << row << "," << column;
-      if (column < line.size()) {
-        EXPECT_LT(grid.cell_index(position), grid.cell_index_limit());
-      }
     }
     rows += std::string(line) + '|';
   }

@@ -6,6 +6,7 @@
 
 #include "draw.h"
 #include "translate/walk.h"
+#include "translate/walk_text.h"
 
 namespace plix::testing {
 
@@ -16,7 +17,7 @@ struct WalkedPicture {
 
 inline WalkedPicture walk_picture(const std::vector<std::string>& lines) {
   WalkedPicture walked;
-  walked.ending = walk_path(SourceGrid(draw::picture_text(lines)), walked.commands).ending;
+  walked.ending = walk_to_string(SourceGrid(draw::picture_text(lines)), walked.commands).ending;
   return walked;
 }
 

@@ -15,7 +15,7 @@ namespace {
 std::string rows_of(const SourceGrid& grid) {
   std::string rows;
   for (std::size_t row = 0; row < grid.row_count(); ++row) {
-    for (std::size_t column = 0; column < grid.line_length(row); ++column) {
+    for (std::size_t column = 0; column < grid.line(row).size(); ++column) {
       rows += static_cast<char>(grid.at({static_cast<std::int64_t>(row), static_cast<std::int64_t>(column)}));
     }
     rows += '|';
@@ -138,7 +138,7 @@ TEST_F(LoadFile, LinesLongerThan200AndManyLinesLoadWhole) {
   text += "z";
   const LoadedSource source = load_source(write("big.plix", text).c_str());
   ASSERT_EQ(source.status, LoadStatus::Loaded);
-  EXPECT_EQ(source.grid.line_length(0), 300u);
+  EXPECT_EQ(source.grid.line(0).size(), 300u);
   EXPECT_EQ(source.grid.at({0, 299}), 'x');
   EXPECT_EQ(source.grid.at({0, 300}), ' ');
   EXPECT_EQ(source.grid.at({1, 1}), ' ');

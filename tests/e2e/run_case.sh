@@ -4,14 +4,17 @@
 # A case folder holds:
 #   args      the arguments, one per line (an empty line is an empty argument); no file
 #             means no arguments. The program is started as "plix" from inside the folder.
-#             @EXAMPLES@ stands for the repository's examples folder.
+#             @EXAMPLES@ stands for the repository's examples folder, @FIXTURES@ for
+#             tests/e2e/fixtures, which holds the pictures and picture generators that
+#             several cases share (read where they lie, never copied).
 #   argv0     the program name to start it with (default: plix)
 #   stdin     standard input (default: empty); may be a FIFO that setup makes
 #   expected  standard output, byte for byte (default: empty)
 #   expected_stderr  standard error (default: empty)
 #   status    exit status (default: 0)
 #   setup     optional bash script run in a scratch copy of the folder first, for inputs
-#             too large or too odd to keep in the repository
+#             too large or too odd to keep in the repository; $FIXTURES names the shared
+#             fixtures folder there
 #   stdout    optional: standard output goes there instead of being captured, a path such
 #             as /dev/full, or "closed" for a closed descriptor; nothing is captured then
 #   pipe_head optional: a byte count; standard output goes through `head -c COUNT`, which
@@ -24,16 +27,20 @@ set -u
 plix=$1
 case_dir=$(cd "$2" && pwd)
 examples=$(cd "$case_dir/../../../../examples" && pwd)
+fixtures=$(cd "$case_dir/../../fixtures" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -R "$case_dir"/. "$work"/
 cd "$work" || exit 1
-[ -f setup ] && { bash ./setup || { echo "setup failed"; exit 1; }; }
+[ -f setup ] && { FIXTURES=$fixtures bash ./setup || { echo "setup failed"; exit 1; }; }
 
 arguments=()
 [ -f args ] && mapfile -t arguments < args
-for i in "${!arguments[@]}"; do arguments[$i]=${arguments[$i]//@EXAMPLES@/$examples}; done
+for i in "${!arguments[@]}"; do
+  arguments[$i]=${arguments[$i]//@EXAMPLES@/$examples}
+  arguments[$i]=${arguments[$i]//@FIXTURES@/$fixtures}
+done
 input=/dev/null
 [ -e stdin ] && input=stdin
 

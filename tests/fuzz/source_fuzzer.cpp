@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/step_code.h"
 #include "driver/load.h"
 #include "fuzz/fuzz_check.h"
 #include "interp/compile_problem.h"
@@ -26,6 +25,7 @@
 #include "translate/report.h"
 #include "translate/step.h"
 #include "translate/walk.h"
+#include "translate/walk_text.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_grid(grid, lines_read_one_by_one(raw));
 
   std::string commands;
-  const WalkResult walk = plix::walk_path(grid, commands);
+  const WalkResult walk = plix::testing::walk_to_string(grid, commands);
   check_walk(grid, walk, commands);
   if (walk.ending == WalkEnding::PathEnd) check_run(commands);
   return 0;

@@ -7,25 +7,47 @@
 #include <string>
 #include <tuple>
 
+#include "common/direction.h"
 #include "common/source_grid.h"
-#include "common/step_code.h"
+#include "translate/neighbours.h"
 #include "translate/step.h"
 #include "translate/walk.h"
 
 namespace plix::testing {
 
-/// Walks `grid` one next_step at a time, remembering every (cell, previous direction) pair
+/// next_step at `position` of `grid`, its neighbours read one by one with SourceGrid::at
+/// (a second opinion on the walk's own reading of them).
+inline StepCode step_at(const SourceGrid& grid, Direction previous, Position position) {
+  Neighbours neighbours;
+  for (int code = 1; code <= DIRECTION_COUNT; ++code) {
+    const Direction direction = direction_from_code(code);
+    const DirectionInfo& info = direction_info(direction);
+    const unsigned char character = grid.at({position.row + info.row_change, position.column + info.column_change});
+    neighbours.characters |= std::uint64_t{character} << (8 * (code - 1));
+    if (character != BLANK_CELL) neighbours.path_cells |= direction_bit(direction);
+  }
+  return next_step(previous, neighbours);
+}
+
+/// Cells of the stored lines, each line end counted as one.
+inline std::uint64_t stored_cells(const SourceGrid& grid) {
+  std::uint64_t cells = 0;
+  for (std::size_t row = 0; row < grid.row_count(); ++row) cells += grid.line(row).size() + 1;
+  return cells;
+}
+
+/// Walks `grid` one step_at at a time, remembering every (cell, previous direction) pair
 /// stood on: an endless path ends at the first pair stood on twice. A walk can stand on
 /// each pair once before it repeats, so it ends within 8 steps per stored cell; one that
-/// goes on longer (a faulty next_step can step off the stored lines) gives nothing.
+/// goes on longer (a faulty step rule can step off the stored lines) gives nothing.
 /// `each_step(previous, position, code)` sees every step decision before it is acted on.
 template <typename EachStep>
 std::optional<WalkResult> walk_plainly(const SourceGrid& grid, std::string& commands, EachStep each_step) {
   WalkResult walk;
   std::set<std::tuple<std::int64_t, std::int64_t, Direction>> stood_on;
-  const std::uint64_t step_limit = 8 * static_cast<std::uint64_t>(grid.cell_index_limit()) + 1;
+  const std::uint64_t step_limit = 8 * stored_cells(grid) + 1;
   for (std::uint64_t step = 0; step < step_limit; ++step) {
-    const StepCode code = next_step(grid, walk.previous, walk.position);
+    const StepCode code = step_at(grid, walk.previous, walk.position);
     each_step(walk.previous, walk.position, code);
     if (code == STEP_LAYOUT_ERROR) {
       walk.ending = WalkEnding::LayoutError;

@@ -5,6 +5,7 @@
 #include "test_names.h"
 
 #include "translate/grid_builder.h"
+#include "translate/plain_walk.h"
 
 namespace plix {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using testing::grid_of_placements;
 using testing::grid_of_rows;
 using testing::Placement;
+using testing::step_at;
 
 struct StepCase {
   const char* name;
@@ -68,7 +70,7 @@ class StepTable : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(StepTable, GivesExpectedCode) {
   const StepCase& step = GetParam();
-  EXPECT_EQ(next_step(grid_of_rows(step.rows), step.previous, step.position), step.expected);
+  EXPECT_EQ(step_at(grid_of_rows(step.rows), step.previous, step.position), step.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StepTable, ::testing::ValuesIn(STEP_CASES),
@@ -79,7 +81,7 @@ TEST(Step, NeverGoesBackToTheCellJustLeft) {
     const Direction previous = direction_from_code(code);
     const DirectionInfo& back = direction_info(direction_info(previous).opposite);
     const SourceGrid grid = grid_of_placements(3, 3, {{1 + back.row_change, 1 + back.column_change, '#'}});
-    EXPECT_EQ(next_step(grid, previous, {1, 1}), STEP_END) << "previous " << code;
+    EXPECT_EQ(step_at(grid, previous, {1, 1}), STEP_END) << "previous " << code;
   }
 }
 
@@ -87,12 +89,12 @@ TEST(Step, NeverGoesBackToTheCellJustLeft) {
 // next line's first cells are never taken for it.
 TEST(Step, NoWrapAroundAtTheRightEdge) {
   const std::int64_t r = 50;
-  EXPECT_EQ(next_step(grid_of_placements(60, 200, {{r - 1, 199, '#'}, {r + 1, 199, '#'}}),
+  EXPECT_EQ(step_at(grid_of_placements(60, 200, {{r - 1, 199, '#'}, {r + 1, 199, '#'}}),
                       Direction::Right, {r, 199}),
             STEP_LAYOUT_ERROR);
-  EXPECT_EQ(next_step(grid_of_placements(60, 200, {{r + 1, 199, '#'}}), Direction::Right, {r, 199}),
+  EXPECT_EQ(step_at(grid_of_placements(60, 200, {{r + 1, 199, '#'}}), Direction::Right, {r, 199}),
             51);
-  EXPECT_EQ(next_step(grid_of_placements(60, 200,
+  EXPECT_EQ(step_at(grid_of_placements(60, 200,
                                          {{r, 198, '#'}, {r, 0, '#'}, {r + 1, 0, '#'}, {r + 2, 0, '#'}}),
                       Direction::Right, {r, 199}),
             STEP_END);
@@ -100,21 +102,21 @@ TEST(Step, NoWrapAroundAtTheRightEdge) {
 
 TEST(Step, NoWrapAroundAtTheLeftEdge) {
   const std::int64_t r = 50;
-  EXPECT_EQ(next_step(grid_of_placements(60, 200,
+  EXPECT_EQ(step_at(grid_of_placements(60, 200,
                                          {{r, 1, '#'}, {r - 2, 199, '#'}, {r - 1, 199, '#'}, {r, 199, '#'}}),
                       Direction::Left, {r, 0}),
             STEP_END);
 }
 
 TEST(Step, BottomRowOfAClassicGrid) {
-  EXPECT_EQ(next_step(grid_of_placements(10000, 3, {{9998, 1, '#'}, {9999, 2, '#'}}), Direction::Down,
+  EXPECT_EQ(step_at(grid_of_placements(10000, 3, {{9998, 1, '#'}, {9999, 2, '#'}}), Direction::Down,
                       {9999, 1}),
             11);
 }
 
 // Lines longer than the classic 200 columns are neighbours like any other cells.
 TEST(Step, LongLinesHaveNoEdgeAt200) {
-  EXPECT_EQ(next_step(grid_of_placements(2, 300, {{0, 250, '#'}}), Direction::Right, {0, 249}), 10);
+  EXPECT_EQ(step_at(grid_of_placements(2, 300, {{0, 250, '#'}}), Direction::Right, {0, 249}), 10);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "translate/neighbourhood.h"
 #include "translate/plain_walk.h"
 #include "translate/report.h"
+#include "translate/walk_text.h"
 
 namespace plix {
 namespace {
@@ -27,7 +28,7 @@ struct Walked {
 
 Walked walk(const std::vector<std::string>& rows) {
   Walked walked;
-  walked.result = walk_path(grid_of_rows(rows), walked.commands);
+  walked.result = testing::walk_to_string(grid_of_rows(rows), walked.commands);
   return walked;
 }
 
@@ -140,7 +141,7 @@ class WalkTable : public ::testing::TestWithParam<WalkCase> {};
 TEST_P(WalkTable, GivesExpectedCommandsAndEnding) {
   const WalkCase& expected = GetParam();
   std::string commands;
-  const WalkResult walked = walk_path(SourceGrid(expected.text), commands);
+  const WalkResult walked = testing::walk_to_string(SourceGrid(expected.text), commands);
   EXPECT_EQ(commands, expected.commands);
   EXPECT_EQ(walked.ending, expected.ending);
   EXPECT_EQ(walked.position, expected.position);
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WalkTable, ::testing::ValuesIn(WALK_CASES),
 void expect_same_as_plain_walk(const std::string& text) {
   const SourceGrid grid(text);
   std::string commands;
-  const WalkResult walked = walk_path(grid, commands);
+  const WalkResult walked = testing::walk_to_string(grid, commands);
   std::string plain_commands;
   const std::optional<WalkResult> plain = testing::walk_plainly(grid, plain_commands);
   ASSERT_TRUE(plain.has_value());
@@ -273,7 +274,7 @@ TEST(WalkAgreement, RandomPicturesWalkAsThePlainWalkDoes) {
     expect_same_as_plain_walk(text);
     if (::testing::Test::HasFailure()) return;
     std::string commands;
-    const WalkResult walked = walk_path(SourceGrid(text), commands);
+    const WalkResult walked = testing::walk_to_string(SourceGrid(text), commands);
     ++endings[static_cast<std::size_t>(walked.ending)];
     longest = std::max(longest, commands.size());
   }
@@ -361,14 +362,6 @@ TEST(Neighbourhood, ReadsTheGridsCellsWhereverItStandsAndMoves) {
       }
     }
   }
-}
-
-TEST(RepeatCommand, AppendsCountCopies) {
-  CommandText text;
-  repeat_command('x', 1, text);
-  repeat_command('>', 7, text);
-  repeat_command('<', 0, text);
-  EXPECT_EQ(text.view(), "x>>>>>>>");
 }
 
 }  // namespace

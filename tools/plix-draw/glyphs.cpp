@@ -68,6 +68,7 @@ Glyph glyph_from(const GlyphSketch& sketch) {
 const std::vector<Glyph>& glyphs() {
   static const std::vector<Glyph> table = [] {
     std::vector<Glyph> built;
+    built.reserve(std::size(SKETCHES));
     for (const GlyphSketch& sketch : SKETCHES) built.push_back(glyph_from(sketch));
     return built;
   }();
