@@ -78,10 +78,16 @@ std::size_t most_commands(std::string_view text) {
   return count + 1;  // a bracket without a partner may become '!'
 }
 
+// Texts up to this many bytes reserve a command for each byte (and a bracket without a
+// partner that becomes '!') without counting: a command takes at least one byte, and only
+// runs far longer than this are split. Larger texts count first rather than reserve
+// sixteen bytes for each of theirs.
+constexpr std::size_t COUNTED_FROM = std::size_t{1} << 22;
+
 // Folds runs and matches brackets; stops at the first bracket without a partner.
 std::vector<Command> fold_and_match(std::string_view text, std::size_t& loop_count) {
   std::vector<Command> commands;
-  reserve_large(commands, most_commands(text));
+  reserve_large(commands, text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text));
   std::vector<std::uint32_t> open_loops;
   for (std::size_t at = 0; at < text.size();) {
     const char symbol = text[at];
