@@ -272,6 +272,10 @@ class Generator {
         jump_to_if(Condition::Equal, operation.target);
         break;
       case Opcode::LoopEnd:
+        if (tests_only_its_move(operation)) {
+          emit_loop_end_on_spare_bytes(operation);
+          break;
+        }
         emit_loop_test(operation);
         jump_to_if(Condition::NotEqual, operation.target);
         break;
@@ -354,6 +358,44 @@ class Generator {
     exit_unless_on_tape(operation.low, operation.high);
     if (operation.offset != 0) move_pointer(operation.offset);
     compare_cell_zero(0);
+  }
+
+  // Whether the LoopEnd being emitted tests no cell but the one it moves to: its test is
+  // one-sided and reaches just that far, and since the last test its stretch changed only
+  // the cell under the pointer, which is on the tape.
+  bool tests_only_its_move(const Operation& loop_end) const {
+    const std::int32_t offset = loop_end.offset;
+    if (offset == 0 || offset < -static_cast<std::int32_t>(SPARE_TAPE_BYTES) ||
+        offset > static_cast<std::int32_t>(SPARE_TAPE_BYTES)) {
+      return false;
+    }
+    if (loop_end.low != std::min(offset, 0) || loop_end.high != std::max(offset, 0)) return false;
+    for (std::size_t index = current_; index-- > 0;) {
+      const Operation& operation = program_[index];
+      if (operation.code == Opcode::Add || operation.code == Opcode::Set) {
+        if (operation.offset != 0) return false;
+        continue;
+      }
+      return !has(operation.code, MULTIPLY_HEAD) && !has(operation.code, IN_MULTIPLY_GROUP);
+    }
+    return true;
+  }
+
+  // Such a loop end moves first and tests the pointer only when the loop ends: the spare
+  // bytes are zero while the run goes on, so a move past either end of the tape finds a 0
+  // there and leaves the loop, and the test after it reports the error before anything
+  // else happens. A pass that stays on the tape costs one branch instead of two.
+  void emit_loop_end_on_spare_bytes(const Operation& loop_end) {
+    move_pointer(loop_end.offset);
+    compare_cell_zero(0);
+    jump_to_if(Condition::NotEqual, loop_end.target);
+    if (loop_end.offset < 0) {
+      code_.compare_pointer(address_of_cell(0));
+      exit_if(Condition::Below, Exit::TapeOverflow);
+    } else {
+      code_.compare_pointer(address_of_cell(TAPE_LAST_CELL));
+      exit_if(Condition::Above, Exit::TapeOverflow);
+    }
   }
 
   // Whether the straight-line code after the current operation uses cell(offset) again
