@@ -54,12 +54,10 @@ bench:
 	bash bench/run.sh
 
 # clang-tidy (.clang-tidy) over the sources of src/ and tools/; fails on any finding. The
-# compile commands come from a clang configure of their own: the GCC build passes flags
-# that clang does not know.
-$(TIDY_DIR)/compile_commands.json:
-	cmake --preset tidy
-
-tidy: $(TIDY_DIR)/compile_commands.json
+# compile commands come from a clang configure of their own, refreshed each time so that new
+# files are in it: the GCC build passes flags that clang does not know.
+tidy:
+	cmake --preset tidy > /dev/null
 	find src tools -name '*.cpp' | sort | xargs -P $(JOBS) -n 4 \
 	  clang-tidy -p $(TIDY_DIR) --quiet --use-color=false --warnings-as-errors='*'
 
