@@ -67,9 +67,11 @@ expect_same() {
     fail "$what: output differs from $(basename "$expected") (kept in $actual)"
 }
 
-# Prints the contenders timed for every program: naive, plix and, when built, portable.
+# Prints the contenders timed for every program: naive (N), naive_flushed (N_f), plix and,
+# when built, portable.
 contenders() {
   echo naive
+  echo naive_flushed
   echo plix
   if [ -n "$(bench_runner)" ]; then echo portable; fi
 }
@@ -79,6 +81,7 @@ contender_command() {
   local contender="$1" name="$2"
   case "$contender" in
     naive) printf '%q' "$WORK_DIR/naive/$name" ;;
+    naive_flushed) printf '%q' "$WORK_DIR/naive/$name.flushed" ;;
     plix) printf '%q %q' "$PLIX" "$WORK_DIR/pictures/$name.plix" ;;
     portable) printf '%q portable %q' "$(bench_runner)" "$CORPUS_DIR/$name.b" ;;
     *) fail "unknown contender $contender" ;;

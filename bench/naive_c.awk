@@ -1,6 +1,8 @@
 # Translates brainfuck into the "naive compiled" yardstick: one C statement per command
-# character, a static 30,001-byte tape, no bounds checks and no flushing.
-# Usage: awk -f naive_c.awk PROGRAM.b > PROGRAM.c
+# character, a static 30,001-byte tape, no bounds checks and no flushing; with -v flush=1,
+# fflush(stdout) after every putchar and every getchar, the yardstick for programs whose
+# time is mostly writes, since plix flushes every byte.
+# Usage: awk [-v flush=1] -f naive_c.awk PROGRAM.b > PROGRAM.c
 BEGIN {
   statement["+"] = "++*p;"
   statement["-"] = "--*p;"
@@ -8,6 +10,10 @@ BEGIN {
   statement["<"] = "--p;"
   statement["."] = "putchar(*p);"
   statement[","] = "*p=getchar();"
+  if (flush) {
+    statement["."] = "putchar(*p);fflush(stdout);"
+    statement[","] = "*p=getchar();fflush(stdout);"
+  }
   statement["["] = "while(*p){"
   statement["]"] = "}"
   print "#include <stdio.h>"

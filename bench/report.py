@@ -29,6 +29,10 @@ FLUSH_MIN_BYTES = int(os.environ.get("FLUSH_MIN_BYTES", "1000"))
 # Targets against the naive compiled form.
 PLIX_TARGET = 0.70
 PORTABLE_TARGET = 2.0
+# Nanoseconds per command compiled, and the whole of hanoi against the naive form that
+# flushes every byte.
+COMPILE_TARGET_NS = 20
+PARTS_TARGET = 1.2
 
 
 class Figure:
@@ -135,7 +139,10 @@ def machine_section(runs_per_round, rounds):
 def programs_table(programs, beef):
     """The table of heavy programs and the line that counts the programs within target."""
     with_portable = any("portable" in figures for _, _, figures in programs)
+    with_flushed = any("naive_flushed" in figures for _, _, figures in programs)
     header = ["program", "naive C", "plix", "plix / naive"]
+    if with_flushed:
+        header += ["naive C flushed", "plix / flushed"]
     if with_portable:
         header += ["portable engine", "portable / naive"]
     if beef:
@@ -147,6 +154,8 @@ def programs_table(programs, beef):
         cells = [name + (f" < {given}" if given else ""), naive, figures["plix"],
                  ratio(figures["plix"].median, naive.median)]
         plix_within += figures["plix"].median <= PLIX_TARGET * naive.median
+        if with_flushed:
+            cells += [figures["naive_flushed"], ratio(figures["plix"].median, figures["naive_flushed"].median)]
         if with_portable:
             cells += [figures["portable"], ratio(figures["portable"].median, naive.median)]
             portable_within += figures["portable"].median <= PORTABLE_TARGET * naive.median
@@ -169,7 +178,9 @@ def programs_section(programs, beef):
         "## Heavy programs", "",
         "Each program drawn with plix-draw and run as `plix picture.plix`; every output was",
         "checked against the corpus before timing. \"naive C\" is the yardstick: one C statement",
-        "per command, static 30,001-byte tape, `gcc -O2`, no bounds checks, no flushing.",
+        "per command, static 30,001-byte tape, `gcc -O2`, no bounds checks, no flushing;",
+        "\"naive C flushed\" (N_f) is the same with `fflush(stdout)` after every `putchar` and",
+        "`getchar`, the yardstick for programs whose time is mostly writes.",
         f"Targets: plix at most {PLIX_TARGET:.2f}x of naive C, the portable engine alone at most {PORTABLE_TARGET:g}x.",
         "", *table, "", within, "",
     ]
@@ -247,6 +258,52 @@ def pictures():
         commands = int((WORK_DIR / "generated" / f"{name}.count").read_text())
         found[name] = (picture.stat().st_size, len(lengths), max(lengths, default=0), commands, modes)
     return dict(sorted(found.items(), key=lambda item: (item[1][0], item[1][3])))
+
+
+def compile_section():
+    path = RESULTS_DIR / "compile.json"
+    if not path.exists():
+        return []
+    figures = {name: Figure(times) for name, times in load(path).items()}
+    lines = ["## Compiling speed", "",
+             "Generated programs of copy and multiply loops (bench/compile_speed.sh) inside one loop on",
+             "a zero cell, which never runs: `plix_bench_runner ENGINE FILE.b` is start-up, reading and",
+             "compiling, native code included for the native engine. Per command: the median less the",
+             f"empty program's, over the commands. Target: at most {COMPILE_TARGET_NS} ns per command.", "",
+             "| engine | commands | runs | time | less the empty program | per command |",
+             "|---|---:|---:|---:|---:|---:|"]
+    for name, figure in figures.items():
+        engine, count = name.split()
+        if count == "0":
+            continue
+        compiling = figure.median - figures[f"{engine} 0"].median
+        lines.append(f"| {engine} | {int(count):,} | {len(figure.times)} | {figure} | {seconds(compiling)} | "
+                     f"{compiling / int(count) * 1e9:.1f} ns |")
+    return lines + [""]
+
+
+def parts_section():
+    path = RESULTS_DIR / "parts.json"
+    if not path.exists():
+        return []
+    figures = {name: Figure(times) for name, times in load(path).items()}
+    name = os.environ.get("PARTS_PROGRAM", "hanoi")
+    median = {part: figure.median for part, figure in figures.items()}
+    parts = [("start-up (plix on a picture without commands)", median["start-up"]),
+             ("load and walk (debug mode less start-up)", median["load+walk"] - median["start-up"]),
+             ("compile (the commands in a loop that never runs, less the runner's start-up)",
+              median["compile"] - median["runner"]),
+             ("run, every byte flushed (the runner on the program less the compile run)",
+              median["run"] - median["compile"])]
+    lines = [f"## {name}, whole process in parts", "",
+             f"bench/hanoi_parts.sh, one hyperfine call, {runs(len(figures['whole'].times))} each. Target: the whole",
+             f"process at most {PARTS_TARGET:g}x of the naive form that flushes every byte (N_f).", "",
+             "| command | time |", "|---|---:|",
+             *[f"| {part} | {figure} |" for part, figure in figures.items()], "",
+             "| part | median |", "|---|---:|",
+             *[f"| {part} | {seconds(value)} |" for part, value in parts],
+             f"| whole against N_f | {ratio(median['whole'], median['N_f'])} |", ""]
+    return lines
 
 
 def translate_section(drawn):
@@ -428,8 +485,8 @@ def main():
     drawn = pictures()
     page = playground_figures()
     report = (machine_section(runs_per_round, rounds) + programs_section(programs, beef) + flush_section(programs)
-              + confine_section() + translate_section(drawn) + startup_section() + draw_section()
-              + playground_section(page))
+              + compile_section() + parts_section() + confine_section() + translate_section(drawn)
+              + startup_section() + draw_section() + playground_section(page))
     # Only a complete report replaces the last one.
     RESULTS_FILE.write_text("\n".join(report).rstrip("\n") + "\n")
     print(f"== wrote {RESULTS_FILE}")

@@ -9,7 +9,7 @@ source "$bench_dir/lib.sh"
 mkdir -p "$RESULTS_DIR"
 cut -d " " -f 1-3 /proc/loadavg > "$RESULTS_DIR/load_before"
 
-for step in tools build yardstick draw check beef time_programs flush confine translate plix_draw playground; do
+for step in tools build yardstick draw check beef time_programs flush confine compile_speed hanoi_parts translate plix_draw playground; do
   echo "== bench/$step.sh" >&2
   bash "$bench_dir/$step.sh"
 done

@@ -11,9 +11,9 @@
 // prints the compiled program that the engines run from the first cell, one operation a
 // line, and fails when it breaks the rules of the compiled form.
 
+#include <array>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,7 +75,12 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[2] << "\n";
     return 2;
   }
-  const std::string commands((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Read in blocks: a character at a time would cost as much as compiling a large file.
+  std::string commands;
+  std::array<char, 1 << 16> block;
+  while (file.read(block.data(), block.size()) || file.gcount() > 0) {
+    commands.append(block.data(), static_cast<std::size_t>(file.gcount()));
+  }
   file.close();  // a confined run could not close it later
   if (listing) return list(commands);
   const plix::Engine engine = engine_name == "native" ? plix::Engine::Native : plix::Engine::Portable;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "interp/large_buffer.h"
+
 namespace plix {
 namespace {
 
@@ -63,10 +65,29 @@ void add_run(std::vector<Command>& commands, char symbol, std::size_t length) {
   }
 }
 
+// At least the number of commands `text` folds into, runs longer than LONGEST_RUN aside:
+// each starts where the byte before it differs, or is a bracket or I/O. Reserving that much
+// spares copying the list as it grows, which on a large text costs more than this pass.
+std::size_t most_commands(std::string_view text) {
+  std::size_t count = 0;
+  char previous = '\0';
+  for (const char symbol : text) {
+    count += static_cast<std::size_t>(is_command(symbol) && (symbol != previous || !is_run_command(symbol)));
+    previous = symbol;
+  }
+  return count + 1;  // a bracket without a partner may become '!'
+}
+
+// Texts up to this many bytes reserve a command for each byte (and a bracket without a
+// partner that becomes '!') without counting: a command takes at least one byte, and only
+// runs far longer than this are split. Larger texts count first rather than reserve
+// sixteen bytes for each of theirs.
+constexpr std::size_t COUNTED_FROM = std::size_t{1} << 22;
+
 // Folds runs and matches brackets; stops at the first bracket without a partner.
-std::vector<Command> fold_and_match(std::string_view text) {
+std::vector<Command> fold_and_match(std::string_view text, std::size_t& loop_count) {
   std::vector<Command> commands;
-  commands.reserve(text.size() / 2 + 16);
+  reserve_large(commands, text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text));
   std::vector<std::uint32_t> open_loops;
   for (std::size_t at = 0; at < text.size();) {
     const char symbol = text[at];
@@ -92,7 +113,10 @@ std::vector<Command> fold_and_match(std::string_view text) {
       open_loops.pop_back();
       continue;
     }
-    if (symbol == '[') open_loops.push_back(index);
+    if (symbol == '[') {
+      open_loops.push_back(index);
+      ++loop_count;
+    }
     commands.push_back({symbol, 1, 0, 0});
   }
   if (!open_loops.empty()) {
@@ -109,8 +133,9 @@ struct OpenShape {
   std::int64_t position = 0;
 };
 
-std::vector<LoopShape> describe_loops(std::vector<Command>& commands) {
+std::vector<LoopShape> describe_loops(std::vector<Command>& commands, std::size_t loop_count) {
   std::vector<LoopShape> loops;
+  reserve_large(loops, loop_count);
   std::vector<OpenShape> open{OpenShape{}};  // the top level is the bottom frame
   for (Command& command : commands) {
     OpenShape& current = open.back();
@@ -155,8 +180,9 @@ std::vector<LoopShape> describe_loops(std::vector<Command>& commands) {
 
 CommandList list_commands(std::string_view text) {
   CommandList list;
-  list.commands = fold_and_match(text);
-  list.loops = describe_loops(list.commands);
+  std::size_t loop_count = 0;  // at least: brackets after an unmatched one are counted too
+  list.commands = fold_and_match(text, loop_count);
+  list.loops = describe_loops(list.commands, loop_count);
   return list;
 }
 

@@ -19,19 +19,19 @@ struct Command {
 /// What a loop does as a whole, with the positions its body reaches (loops inside it
 /// included) relative to the pointer at its `[`.
 struct LoopShape {
+  /// Where a pass ends relative to where it began, when every loop inside returns.
+  std::int64_t pass_move = 0;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
   /// Every pass, and every pass of every loop inside, ends where it began.
   bool returns_to_start = true;
   /// Every pass of every loop inside ends where it began, so that `low` and `high` are the
   /// reach of every pass, which ends at the same distance from where it began.
   bool inner_loops_return = true;
-  /// Where a pass ends relative to where it began, when every loop inside returns.
-  std::int64_t pass_move = 0;
   /// No loop inside.
   bool innermost = true;
   /// Reads or writes a byte somewhere inside.
   bool has_io = false;
-  std::int64_t low = 0;
-  std::int64_t high = 0;
 };
 
 struct CommandList {

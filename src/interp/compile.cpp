@@ -8,6 +8,7 @@
 
 #include "common/limits.h"
 #include "interp/command_list.h"
+#include "interp/large_buffer.h"
 #include "interp/layout.h"
 #include "interp/passes/pass_list.h"
 
@@ -27,15 +28,20 @@ std::uint32_t index_of(const Program& program) {
 
 // A stretch of the command text with no loop boundary in it. Nothing it does is seen before
 // its next input or output, so one range test at its start covers all of its moves, and its
-// pointer moves become offsets of its operations.
+// pointer moves become offsets of its operations. Its operations are written straight to the
+// end of the program, where they wait for the test that closes the stretch: nothing else is
+// written while any are pending, so they need no buffer of their own.
 struct Stretch {
+  explicit Stretch(Program& into) : program(into) {}
+
+  Program& program;
   std::int64_t position = 0;  // where the real pointer will be, relative to where it is
   std::int64_t low = 0;       // lowest and highest position since the last range test
   std::int64_t high = 0;
   std::int64_t known_low = 0;  // positions already known to be on the tape
   std::int64_t known_high = 0;
-  std::vector<Operation> pending;  // targets count from the first pending operation
-  std::size_t merge_floor = 0;     // earlier pending operations may not run: never merge into them
+  std::size_t pending = 0;      // the last `pending` operations of the program
+  std::size_t merge_floor = 0;  // the first this many pending may not run: never merge into them
 
   void move(std::int64_t delta) {
     position += delta;
@@ -43,11 +49,18 @@ struct Stretch {
     high = std::max(high, position);
   }
 
-  // Back to a fresh stretch at the real pointer, keeping the buffer.
+  // Back to a fresh stretch at the real pointer.
   void restart() {
     position = low = high = known_low = known_high = 0;
-    pending.clear();
+    pending = 0;
     merge_floor = 0;
+  }
+
+  std::size_t first_pending() const { return program.size() - pending; }
+
+  void add(const Operation& operation) {
+    program.push_back(operation);
+    ++pending;
   }
 
   bool is_known(std::int64_t from, std::int64_t to) const { return from >= known_low && to <= known_high; }
@@ -55,9 +68,9 @@ struct Stretch {
   // Adds to or sets the cell at `offset`, merged into an earlier change of the same cell
   // when nothing reads it in between.
   void change(Opcode code, std::int64_t offset, std::uint8_t value) {
-    const std::size_t lookback = std::min<std::size_t>(pending.size() - merge_floor, 8);
+    const std::size_t lookback = std::min<std::size_t>(pending - merge_floor, 8);
     for (std::size_t back = 1; back <= lookback; ++back) {
-      Operation& earlier = pending[pending.size() - back];
+      Operation& earlier = program[program.size() - back];
       if (earlier.code != Opcode::Add && earlier.code != Opcode::Set) break;
       if (earlier.offset != clamped(offset)) continue;
       if (code == Opcode::Set) {
@@ -73,7 +86,7 @@ struct Stretch {
     operation.code = code;
     operation.offset = clamped(offset);
     operation.value = value;
-    pending.push_back(operation);
+    add(operation);
   }
 };
 
@@ -107,9 +120,8 @@ struct Mode {
 
 class Compiler {
  public:
-  Compiler(const CommandList& list, const PassList& passes)
-      : list_(list), passes_(passes), idiom_slots_(list.loops.size(), UNKNOWN) {
-    program_.reserve(list.commands.size() + 16);
+  Compiler(const CommandList& list, const PassList& passes) : list_(list), passes_(passes) {
+    reserve_large(program_, list.commands.size() + 16);
   }
 
   Program compile() {
@@ -128,7 +140,10 @@ class Compiler {
   // Compiles commands [first, end), a sequence in which brackets pair up, and returns how
   // its last stretch ends.
   StretchEnd compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
-    Stretch stretch;
+    Stretch stretch(program_);
+    // Loops inside loops that return to their start are compiled twice, and recognised
+    // again each time: that costs less than keeping what was found for every loop.
+    LoopIdiom idiom;
     std::vector<std::uint32_t> open_loops;
     std::vector<OpenChain> chains;
     // Where the operations of the current stretch begin, and whether the cell under the
@@ -154,8 +169,9 @@ class Compiler {
           break;
         }
         case '[': {
+          recognise_idiom(list_, index, idiom);
           const LoopShape& shape = list_.loops[command.loop];
-          const std::optional<LoopPlan> plan = plan_loop(index, shape, mode);
+          const std::optional<LoopPlan> plan = plan_loop(index, shape, idiom, mode);
           if (!plan) {
             const StretchEnd before = take_position(stretch, mode);
             Operation start;
@@ -169,7 +185,7 @@ class Compiler {
           }
           if (plan->layout == LoopLayout::MultiplyGroup) {
             // Stays inside the stretch: its clear is found among the stretch's operations.
-            add_multiply(stretch, idiom_of(index), shape, mode);
+            add_multiply(stretch, idiom, shape, mode);
             index = command.partner;
             break;
           }
@@ -183,7 +199,7 @@ class Compiler {
             case LoopLayout::Scan: {
               Operation scan;
               scan.code = Opcode::Scan;
-              scan.offset = idiom_of(index).scan_step;
+              scan.offset = idiom.scan_step;
               program_.push_back(scan);
               break;
             }
@@ -346,8 +362,8 @@ class Compiler {
 
   // The layout that the first recogniser of the list that knows the loop opened at `open`
   // gives it; nothing for a plain loop.
-  std::optional<LoopPlan> plan_loop(std::uint32_t open, const LoopShape& shape, Mode mode) {
-    const LoopContext loop{list_, open, shape, idiom_of(open), mode.split};
+  std::optional<LoopPlan> plan_loop(std::uint32_t open, const LoopShape& shape, const LoopIdiom& idiom, Mode mode) {
+    const LoopContext loop{list_, open, shape, idiom, mode.split};
     for (const NamedPass<LoopRecogniser>& recogniser : passes_.loop_recognisers) {
       if (std::optional<LoopPlan> plan = recogniser.run(loop)) return plan;
     }
@@ -437,35 +453,34 @@ class Compiler {
       stretch.change(Opcode::Set, base, 0);
       return;
     }
-    const auto first = static_cast<std::uint32_t>(stretch.pending.size());
     Operation head;
     const bool known = !mode.checked || stretch.is_known(base + shape.low, base + shape.high);
     head.code = known ? Opcode::Multiply : Opcode::MultiplyChecked;
     head.offset = clamped(base);
     head.low = clamped(base + shape.low);
     head.high = clamped(base + shape.high);
-    head.target = first + 1 + static_cast<std::uint32_t>(idiom.terms.size() + idiom.settings.size());
-    stretch.pending.push_back(head);
+    head.target = index_of(program_) + 1 + static_cast<std::uint32_t>(idiom.terms.size() + idiom.settings.size());
+    stretch.add(head);
     for (const MultiplyTerm& term : idiom.terms) {
       Operation add;
       add.code = Opcode::MultiplyAdd;
       add.offset = clamped(base + term.offset);
       add.value = term.factor;
-      stretch.pending.push_back(add);
+      stretch.add(add);
     }
     for (const CellSetting& setting : idiom.settings) {
       Operation set;
       set.code = Opcode::Set;
       set.offset = clamped(base + setting.offset);
       set.value = setting.value;
-      stretch.pending.push_back(set);
+      stretch.add(set);
     }
     // The skip lands on this clear, so later changes of the cell may merge into it.
     Operation clear;
     clear.code = Opcode::Set;
     clear.offset = clamped(base);
-    stretch.pending.push_back(clear);
-    stretch.merge_floor = stretch.pending.size() - 1;
+    stretch.add(clear);
+    stretch.merge_floor = stretch.pending - 1;
   }
 
   // Emits the pending operations of the stretch so far and returns the range test that
@@ -481,21 +496,19 @@ class Compiler {
       stretch.known_low = std::min(stretch.known_low, stretch.low);
       stretch.known_high = std::max(stretch.known_high, stretch.high);
       if (end.low < -SPARE_CELLS || end.high > SPARE_CELLS) {
-        emit_test(end);
+        test_before_pending(stretch, end);
         end = StretchEnd{};
       }
     }
-    last_change_of(stretch.pending, clamped(stretch.position));
-    const std::uint32_t base = index_of(program_);
-    for (Operation operation : stretch.pending) {
-      if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) {
-        operation.target += base;
-        // The stretch's own test may cover the loop body as well.
-        if (stretch.is_known(operation.low, operation.high)) operation.code = Opcode::Multiply;
+    last_change_of(stretch, clamped(stretch.position));
+    for (std::size_t index = stretch.first_pending(); index < program_.size(); ++index) {
+      Operation& operation = program_[index];
+      // The stretch's own test may cover the loop body as well.
+      if (operation.code == Opcode::MultiplyChecked && stretch.is_known(operation.low, operation.high)) {
+        operation.code = Opcode::Multiply;
       }
-      program_.push_back(operation);
     }
-    stretch.pending.clear();
+    stretch.pending = 0;
     stretch.merge_floor = 0;
     stretch.low = stretch.position;
     stretch.high = stretch.position;
@@ -503,17 +516,30 @@ class Compiler {
     return end;
   }
 
+  // A stretch that reaches beyond the spare bytes is tested before any of it runs: the
+  // test goes in front of its pending operations, whose targets move with them.
+  void test_before_pending(const Stretch& stretch, const StretchEnd& end) {
+    const std::size_t first = stretch.first_pending();
+    Operation check;
+    check.code = Opcode::Check;
+    program_.insert(program_.begin() + static_cast<std::ptrdiff_t>(first), tested(check, end));
+    for (std::size_t index = first + 1; index < program_.size(); ++index) {
+      if (has(program_[index].code, MULTIPLY_HEAD)) ++program_[index].target;
+    }
+  }
+
   // Moves the addition to the cell at `offset` behind the plain changes of other cells that
   // follow it: they commute, and a loop test of that cell that comes next can then use the
   // flags of the addition. Multiply groups stay where they are, their targets count places.
-  static void last_change_of(std::vector<Operation>& pending, std::int32_t offset) {
-    for (std::size_t back = pending.size(); back > 0; --back) {
-      const Operation& operation = pending[back - 1];
+  void last_change_of(const Stretch& stretch, std::int32_t offset) {
+    const std::size_t first = stretch.first_pending();
+    for (std::size_t back = program_.size(); back > first; --back) {
+      const Operation& operation = program_[back - 1];
       if (operation.code != Opcode::Add && operation.code != Opcode::Set) return;
       if (operation.offset != offset) continue;
       if (operation.code == Opcode::Add) {
-        std::rotate(pending.begin() + static_cast<std::ptrdiff_t>(back - 1),
-                    pending.begin() + static_cast<std::ptrdiff_t>(back), pending.end());
+        std::rotate(program_.begin() + static_cast<std::ptrdiff_t>(back - 1),
+                    program_.begin() + static_cast<std::ptrdiff_t>(back), program_.end());
       }
       return;
     }
@@ -539,31 +565,9 @@ class Compiler {
     program_.push_back(tested(move, end));
   }
 
-  // Loops inside loops that return to their start are compiled twice, so each loop is
-  // recognised once and remembered.
-  const LoopIdiom& idiom_of(std::uint32_t open) {
-    std::uint32_t& slot = idiom_slots_[list_.commands[open].loop];
-    if (slot == UNKNOWN) {
-      LoopIdiom idiom = recognise_idiom(list_, open);
-      if (idiom.kind == IdiomKind::None) {
-        slot = NO_IDIOM;
-      } else {
-        slot = static_cast<std::uint32_t>(idioms_.size());
-        idioms_.push_back(std::move(idiom));
-      }
-    }
-    static const LoopIdiom none;
-    return slot == NO_IDIOM ? none : idioms_[slot];
-  }
-
-  static constexpr std::uint32_t UNKNOWN = 0xFFFFFFFF;
-  static constexpr std::uint32_t NO_IDIOM = 0xFFFFFFFE;
-
   const CommandList& list_;
   const PassList& passes_;
   Program program_;
-  std::vector<std::uint32_t> idiom_slots_;
-  std::vector<LoopIdiom> idioms_;
 };
 
 }  // namespace

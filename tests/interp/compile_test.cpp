@@ -54,6 +54,12 @@ const CompileCase COMPILE_CASES[] = {
      "Multiply 0 ->15\nSet 1 3\nSet 2 0\nSet 0 0\nJump ->28\n"
      "Set 1 0\nMultiply 0 ->21 [0,2]\nMultiplyAdd 1 1\nMultiplyAdd 2 1\nSet 0 0\n"
      "Multiply 2 ->24 [0,2]\nMultiplyAdd 0 1\nSet 2 0\nAdd 1 2\nAdd 0 255\nLoopEnd 0 ->17 [0,2]\nHalt 0\n"},
+    {"later passes of a loop that refills the factor of a multiply loop with a setting are done at once",
+     "+++[>++[>[-]<-]<-]",
+     "Add 0 3\nStaticLoop ->18 else ->12 [0,2]\n"
+     "Add 1 2\nMultiply 1 ->5 [1,2]\nSet 2 0\nSet 1 0\nAdd 0 255\n"
+     "Multiply 0 ->10\nSet 1 0\nSet 2 0\nSet 0 0\nJump ->18\n"
+     "Add 1 2\nMultiplyChecked 1 ->15 [1,2]\nSet 2 0\nSet 1 0\nAdd 0 255\nLoopEnd 0 ->12 [0,1]\nHalt 0\n"},
     {"decrement chain makes its levels at once and runs the loop inside for the rest",
      "+++++[->+<[->+<[->+<[->>+<<]]]]",
      "Add 0 5\nJumpIfAbove 0 3 ->6\nMultiplyChecked 0 ->4 [0,1]\nMultiplyAdd 1 1\nSet 0 0\nJump ->12\n"

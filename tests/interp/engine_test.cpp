@@ -101,6 +101,19 @@ const RunCase RUN_CASES[] = {
      "\x01", RunEnding::Finished},
     {"scan one wider stops on a far zero", scan_to_a_far_zero(SPARE_TAPE_BYTES + 1), "", "\x01",
      RunEnding::Finished},
+    // Loops that change only their own cell and move one way: the tape's end stops them.
+    {"one-way loop runs off the left end", "+>+>+>+.[-<<]", "", "\x01", RunEnding::TapeOverflow},
+    {"one-way loop stops on a zero cell 0", ">>+>>+[-<<]+.", "", "\x01", RunEnding::Finished},
+    {"one-way loop runs off the right end", ONES_AT_THE_RIGHT_END + ".[->>>]", "", "\x01", RunEnding::TapeOverflow},
+    {"one-way loop stops on a zero last cell", ONES_AT_THE_RIGHT_END + ">>>>>>>>>>-<<<<<<<<<<[->>]+.", "", "\x01",
+     RunEnding::Finished},
+    {"one-way loop as wide as the spare bytes runs off the left end",
+     "+.[-" + std::string(SPARE_TAPE_BYTES, '<') + "]", "", "\x01", RunEnding::TapeOverflow},
+    {"one-way loop one wider runs off the left end", "+.[-" + std::string(SPARE_TAPE_BYTES + 1, '<') + "]", "",
+     "\x01", RunEnding::TapeOverflow},
+    {"one-way loop as wide as the spare bytes runs off the right end",
+     std::string(29999, '>') + "+.[-" + std::string(SPARE_TAPE_BYTES, '>') + "]", "", "\x01",
+     RunEnding::TapeOverflow},
     {"multiply by an odd step", "+++++[--->+<]>.", "", "W", RunEnding::Finished},
     {"multiply loop with a clear inside", ">+++<++[->[-]++<]>.", "", "\x02", RunEnding::Finished},
     {"even step on an even cell ends", "++++[-->+<]>.", "", "\x02", RunEnding::Finished},
@@ -123,6 +136,18 @@ const RunCase RUN_CASES[] = {
      "\x03\x06", RunEnding::Finished},
     {"copy through the loop cell, step 3 wrapping", "++[>[-]<[->+>+<<]>>[-<<+>>]<<--->>>++<<<]>.>>.", "",
      "\x03\xac", RunEnding::Finished},
+    // Loops whose passes refill the factor of a multiply loop that sets cell 2 to 1: after
+    // the first pass the factor is known, and with it whether the setting happens.
+    {"refilled factor: the setting happens in every pass", "+++>>+++<<[>++[>[-]+<-]<-]>>.", "", "\x01",
+     RunEnding::Finished},
+    {"refilled factor of 0: the setting never happens", "+++>>+++<<[>[>[-]+<-]<-]>>.", "", "\x03",
+     RunEnding::Finished},
+    {"factor in the first pass only: the setting happens once", "+++>+>+++<<[>[>[-]+<-]<-]>>.", "", "\x01",
+     RunEnding::Finished},
+    // Cell 2 is copied into cell 3 and then set to 1 only if cell 1 is not 0, which is so in
+    // the first pass only: cell 3 gains 1 once, not once a pass.
+    {"a setting that may not happen leaves its cell unknown", "+++>+<[>>[->+<]<[>[-]+<-]<-]>>>.", "", "\x01",
+     RunEnding::Finished},
     // A loop that returns to its start but reaches past the end runs with every test, then
     // goes on after the loop.
     {"static loop near the end finishes", TO_CELL_29990 + ">>>>>+++[-.>[>>>>>>>>>.<<<<<<<<<-]<]+++++.", "",

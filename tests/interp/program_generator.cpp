@@ -107,8 +107,21 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
         const int next = below(7) - 3;
         append_move(text, next - position);
         position = next;
-        switch (below(5)) {
+        switch (below(6)) {
           case 0: text += "[-]"; break;
+          case 5: {
+            // Fills the cell and runs a multiply loop on it that clears or sets another cell:
+            // in the passes after the first its factor is known, and so whether that
+            // setting happens.
+            text.append(static_cast<std::size_t>(below(4)), '+');
+            const int target = chance(50) ? 1 + below(2) : -1 - below(2);
+            text += "[-";
+            append_move(text, target);
+            text += chance(50) ? "[-]" : "[-]+";
+            append_move(text, -target);
+            text += ']';
+            break;
+          }
           case 4:
             // Copies the loop cell to a cleared cell through a temporary and back: that cell
             // ends each pass as a function of the loop cell.

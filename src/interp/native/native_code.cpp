@@ -7,6 +7,7 @@
 
 #include "common/limits.h"
 #include "interp/io.h"
+#include "interp/large_buffer.h"
 #include "interp/layout.h"
 #include "interp/native/x86_assembler.h"
 #include "interp/run_ending.h"
@@ -100,20 +101,21 @@ class Generator {
       : program_(program),
         tape_address_(tape_address),
         wide_scans_(wide_scans),
-        starts_(program.size()),
-        jump_targets_(program.size(), false) {
+        jump_targets_(program.size(), 0) {
+    reserve_large(starts_, program.size());
+    starts_.resize(program.size());
     for (const Operation& operation : program) {
       // A multiply group that sets no cells but its own runs straight through.
       if (operation.code == Opcode::Multiply && !settles_cells(operation)) continue;
-      if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = true;
-      if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = true;
+      if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = 1;
+      if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = 1;
     }
   }
 
   std::vector<std::uint8_t> generate() {
     // About what an operation takes, so that the code grows without copies.
     code_.reserve(program_.size() * 12 + 256);
-    jumps_.reserve(program_.size());
+    reserve_large(jumps_, program_.size());
     code_.prologue();
     for (std::size_t index = 0; index < program_.size(); ++index) {
       starts_[index] = code_.size();
@@ -147,7 +149,7 @@ class Generator {
     for (const auto& [site, target] : jumps_) code_.patch(site, starts_[target]);
     for (const auto& [site, exit] : exit_jumps_) code_.patch(site, exits[static_cast<std::size_t>(exit)]);
     for (const std::size_t site : end_jumps_) code_.patch(site, ending_);
-    return code_.code();
+    return code_.take_code();
   }
 
  private:
@@ -270,6 +272,10 @@ class Generator {
         jump_to_if(Condition::Equal, operation.target);
         break;
       case Opcode::LoopEnd:
+        if (tests_only_its_move(operation)) {
+          emit_loop_end_on_spare_bytes(operation);
+          break;
+        }
         emit_loop_test(operation);
         jump_to_if(Condition::NotEqual, operation.target);
         break;
@@ -352,6 +358,44 @@ class Generator {
     exit_unless_on_tape(operation.low, operation.high);
     if (operation.offset != 0) move_pointer(operation.offset);
     compare_cell_zero(0);
+  }
+
+  // Whether the LoopEnd being emitted tests no cell but the one it moves to: its test is
+  // one-sided and reaches just that far, and since the last test its stretch changed only
+  // the cell under the pointer, which is on the tape.
+  bool tests_only_its_move(const Operation& loop_end) const {
+    const std::int32_t offset = loop_end.offset;
+    if (offset == 0 || offset < -static_cast<std::int32_t>(SPARE_TAPE_BYTES) ||
+        offset > static_cast<std::int32_t>(SPARE_TAPE_BYTES)) {
+      return false;
+    }
+    if (loop_end.low != std::min(offset, 0) || loop_end.high != std::max(offset, 0)) return false;
+    for (std::size_t index = current_; index-- > 0;) {
+      const Operation& operation = program_[index];
+      if (operation.code == Opcode::Add || operation.code == Opcode::Set) {
+        if (operation.offset != 0) return false;
+        continue;
+      }
+      return !has(operation.code, MULTIPLY_HEAD) && !has(operation.code, IN_MULTIPLY_GROUP);
+    }
+    return true;
+  }
+
+  // Such a loop end moves first and tests the pointer only when the loop ends: the spare
+  // bytes are zero while the run goes on, so a move past either end of the tape finds a 0
+  // there and leaves the loop, and the test after it reports the error before anything
+  // else happens. A pass that stays on the tape costs one branch instead of two.
+  void emit_loop_end_on_spare_bytes(const Operation& loop_end) {
+    move_pointer(loop_end.offset);
+    compare_cell_zero(0);
+    jump_to_if(Condition::NotEqual, loop_end.target);
+    if (loop_end.offset < 0) {
+      code_.compare_pointer(address_of_cell(0));
+      exit_if(Condition::Below, Exit::TapeOverflow);
+    } else {
+      code_.compare_pointer(address_of_cell(TAPE_LAST_CELL));
+      exit_if(Condition::Above, Exit::TapeOverflow);
+    }
   }
 
   // Whether the straight-line code after the current operation uses cell(offset) again
@@ -531,7 +575,7 @@ class Generator {
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
   std::vector<std::size_t> starts_;
-  std::vector<bool> jump_targets_;  // operations that some jump lands on
+  std::vector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
   std::size_t current_ = 0;         // the operation being emitted
   bool flags_hold_ = false;         // the flags are those of the Add just before it
   std::vector<Jump> jumps_;

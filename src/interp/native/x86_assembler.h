@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
+
+#include "interp/large_buffer.h"
 
 namespace plix::x86 {
 
@@ -21,8 +24,9 @@ enum class Condition : std::uint8_t {
 class Assembler {
  public:
   std::size_t size() const { return code_.size(); }
-  void reserve(std::size_t bytes) { code_.reserve(bytes); }
-  const std::vector<std::uint8_t>& code() const { return code_; }
+  void reserve(std::size_t bytes) { reserve_large(code_, bytes); }
+  /// The code made so far, taken out of the assembler without a copy.
+  std::vector<std::uint8_t> take_code() { return std::move(code_); }
 
   void add_cell(std::int32_t offset, std::uint8_t value);   // add byte [rbx+offset], value
   void set_cell(std::int32_t offset, std::uint8_t value);   // mov byte [rbx+offset], value

@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "interp/large_buffer.h"
 
 namespace plix {
 namespace {
 
 // The pointer indexes an operation can be reached with: an interval of the tape, since the
 // pointer is on the tape between operations.
+// Kept in 32 bits, one per operation: on a large program this pass is mostly memory.
 struct Span {
-  std::int64_t lowest = 1;
-  std::int64_t highest = 0;  // lowest > highest: not reached (yet)
+  std::int32_t lowest = 1;
+  std::int32_t highest = 0;  // lowest > highest: not reached (yet)
 
   bool empty() const { return lowest > highest; }
 };
@@ -22,19 +24,21 @@ struct Span {
 // loops that walk the tape settle after a few rounds instead of one per cell.
 constexpr int WIDENING_AFTER = 4;
 
+// The part of [lowest, highest] on the tape; an empty span stays empty.
 Span clipped(std::int64_t lowest, std::int64_t highest) {
-  return Span{std::max<std::int64_t>(lowest, 0), std::min<std::int64_t>(highest, TAPE_LAST_CELL)};
+  return Span{static_cast<std::int32_t>(std::clamp<std::int64_t>(lowest, 0, TAPE_LAST_CELL + 1)),
+              static_cast<std::int32_t>(std::clamp<std::int64_t>(highest, -1, TAPE_LAST_CELL))};
 }
 
 // Where the pointer is once the operation's test has passed.
 Span passing(const Span& span, const Operation& operation) {
-  return clipped(std::max(span.lowest, -std::int64_t{operation.low}),
-                 std::min(span.highest, TAPE_LAST_CELL - std::int64_t{operation.high}));
+  return clipped(std::max(std::int64_t{span.lowest}, -std::int64_t{operation.low}),
+                 std::min(std::int64_t{span.highest}, TAPE_LAST_CELL - std::int64_t{operation.high}));
 }
 
 Span moved(const Span& span, std::int32_t offset) {
   if (span.empty()) return span;
-  return clipped(span.lowest + offset, span.highest + offset);
+  return clipped(std::int64_t{span.lowest} + offset, std::int64_t{span.highest} + offset);
 }
 
 // Whether the operation's range is a test that may be dropped where it always passes.
@@ -42,13 +46,17 @@ bool is_tested(Opcode code) { return has(code, TESTED) || has(code, PICKS_BY_REA
 
 class Analysis {
  public:
-  explicit Analysis(const Program& program) : program_(program), spans_(program.size()), growth_(program.size(), 0) {}
+  explicit Analysis(const Program& program) : program_(program) {
+    reserve_large(spans_, program.size());
+    spans_.resize(program.size());
+    growth_.resize(program.size(), 0);
+  }
 
   // The span of every operation, worked out to a fixed point from the start.
   std::vector<Span> run(std::int32_t start) {
     reach(0, Span{start, start});
     while (!pending_.empty()) {
-      const std::size_t index = pending_.back();
+      const std::uint32_t index = pending_.back();
       pending_.pop_back();
       follow(index);
     }
@@ -101,20 +109,21 @@ class Analysis {
     Span& known = spans_[index];
     if (known.empty()) {
       known = span;
-      pending_.push_back(index);
+      pending_.push_back(static_cast<std::uint32_t>(index));
       return;
     }
     if (span.lowest >= known.lowest && span.highest <= known.highest) return;
-    const bool widen = ++growth_[index] > WIDENING_AFTER;
+    if (growth_[index] <= WIDENING_AFTER) ++growth_[index];
+    const bool widen = growth_[index] > WIDENING_AFTER;
     if (span.lowest < known.lowest) known.lowest = widen ? 0 : span.lowest;
     if (span.highest > known.highest) known.highest = widen ? TAPE_LAST_CELL : span.highest;
-    pending_.push_back(index);
+    pending_.push_back(static_cast<std::uint32_t>(index));
   }
 
   const Program& program_;
   std::vector<Span> spans_;
-  std::vector<int> growth_;
-  std::vector<std::size_t> pending_;
+  std::vector<std::uint8_t> growth_;  // up to WIDENING_AFTER + 1
+  std::vector<std::uint32_t> pending_;
 };
 
 }  // namespace
@@ -126,8 +135,8 @@ void drop_passing_tests(Program& program, std::int32_t start) {
     Operation& operation = program[index];
     const Span& span = spans[index];
     if (!is_tested(operation.code) || span.empty()) continue;
-    const bool low_passes = span.lowest + operation.low >= 0;
-    const bool high_passes = span.highest + operation.high <= TAPE_LAST_CELL;
+    const bool low_passes = std::int64_t{span.lowest} + operation.low >= 0;
+    const bool high_passes = std::int64_t{span.highest} + operation.high <= TAPE_LAST_CELL;
     if (operation.code == Opcode::MultiplyChecked) {
       // A group's reach stays on it as its description; only the test goes.
       if (low_passes && high_passes) operation.code = Opcode::Multiply;

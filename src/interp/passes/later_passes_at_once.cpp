@@ -23,13 +23,16 @@ struct Term {
 struct Value {
   std::uint8_t constant = 0;
   std::vector<Term> terms;
+  // Set inside a multiply group whose factor the pass cannot tell from 0: set or kept.
+  bool unknown = false;
 
-  bool is_constant() const { return terms.empty(); }
+  bool is_constant() const { return !unknown && terms.empty(); }
   bool is_only(std::int32_t offset, std::uint8_t factor) const {
-    return terms.size() == 1 && terms[0].offset == offset && terms[0].factor == factor;
+    return !unknown && terms.size() == 1 && terms[0].offset == offset && terms[0].factor == factor;
   }
 
   void add_scaled(const Value& other, std::uint8_t scale) {
+    if (other.unknown && scale != 0) unknown = true;
     constant = static_cast<std::uint8_t>(constant + scale * other.constant);
     for (const Term& term : other.terms) {
       const auto factor = static_cast<std::uint8_t>(scale * term.factor);
@@ -45,16 +48,26 @@ struct Value {
   }
 };
 
+// Cells known to hold a constant at the start of a pass.
+using KnownCells = std::vector<std::pair<std::int32_t, std::uint8_t>>;
+
 // The cells one pass changes, each with its value at the end of the pass in terms of the
-// values at its start.
+// values at its start, the known cells' constants put in.
 class PassEffect {
  public:
+  explicit PassEffect(const KnownCells& known) : known_(known) {}
+
   Value value_of(std::int32_t offset) const {
     for (const auto& [cell, value] : changed_) {
       if (cell == offset) return value;
     }
     Value unchanged;
-    unchanged.terms.push_back({offset, 1});
+    const auto found = std::find_if(known_.begin(), known_.end(), [&](const auto& k) { return k.first == offset; });
+    if (found == known_.end()) {
+      unchanged.terms.push_back({offset, 1});
+    } else {
+      unchanged.constant = found->second;
+    }
     return unchanged;
   }
 
@@ -69,17 +82,22 @@ class PassEffect {
   }
 
   std::vector<std::pair<std::int32_t, Value>>& changed() { return changed_; }
+  const std::vector<std::pair<std::int32_t, Value>>& changed_cells() const { return changed_; }
 
  private:
+  const KnownCells& known_;
   std::vector<std::pair<std::int32_t, Value>> changed_;
 };
 
-// Works out one pass, or gives up on anything but changes and multiply groups that are
-// exact when their factor is 0 too (additions of nothing, then the clear of a cell that
-// is 0 already); a setting inside a group happens only when the factor is not 0.
-// `first_index` is the program index of the body's first operation.
-std::optional<PassEffect> effect_of(std::span<const Operation> body, std::size_t first_index) {
-  PassEffect effect;
+// Works out one pass from the known cells, or gives up on anything but changes and
+// multiply groups that end in a clear to 0. A group's additions are exact whatever its
+// factor (0 adds nothing); its settings happen only when the factor is not 0, so they are
+// exact when the factor is a constant, and otherwise leave their cells unknown, or end the
+// work unless `allow_unknown`. `first_index` is the program index of the body's first
+// operation.
+std::optional<PassEffect> effect_of(std::span<const Operation> body, std::size_t first_index, const KnownCells& known,
+                                    bool allow_unknown) {
+  PassEffect effect(known);
   for (std::size_t index = 0; index < body.size(); ++index) {
     const Operation& operation = body[index];
     switch (operation.code) {
@@ -97,12 +115,22 @@ std::optional<PassEffect> effect_of(std::span<const Operation> body, std::size_t
       }
       case Opcode::Multiply: {
         const std::optional<MultiplyGroup> group = multiply_group_at(body, index, first_index);
-        if (!group || group->setting_count() != 0 || body[group->clear].value != 0) return std::nullopt;
+        if (!group || body[group->clear].value != 0) return std::nullopt;
         const Value factor = effect.value_of(operation.offset);
+        const bool settles = group->setting_count() != 0;
+        if (settles && !factor.is_constant() && !allow_unknown) return std::nullopt;
         for (std::size_t member = index + 1; member < group->settings; ++member) {
           Value value = effect.value_of(body[member].offset);
           value.add_scaled(factor, body[member].value);
           effect.store(body[member].offset, std::move(value));
+        }
+        if (!factor.is_constant() || factor.constant != 0) {
+          for (std::size_t member = group->settings; member < group->clear; ++member) {
+            Value value;
+            value.constant = body[member].value;
+            value.unknown = !factor.is_constant();
+            effect.store(body[member].offset, std::move(value));
+          }
         }
         effect.store(operation.offset, Value{});
         index = group->clear;
@@ -118,30 +146,21 @@ std::optional<PassEffect> effect_of(std::span<const Operation> body, std::size_t
 
 std::optional<std::vector<Operation>> later_passes_at_once(std::span<const Operation> body, std::uint32_t at) {
   if (body.size() > LONGEST_BODY) return std::nullopt;
-  std::optional<PassEffect> effect = effect_of(body, at - body.size());
-  if (!effect) return std::nullopt;
+  const std::size_t first_index = at - body.size();
+  const KnownCells nothing_known;
+  const std::optional<PassEffect> any_pass = effect_of(body, first_index, nothing_known, true);
+  if (!any_pass) return std::nullopt;
 
-  // A cell that every pass sets to a constant holds it at the start of every later pass.
-  std::vector<std::pair<std::int32_t, Value>>& changed = effect->changed();
-  std::vector<std::pair<std::int32_t, std::uint8_t>> settled;
-  for (const auto& [cell, value] : changed) {
+  // A cell that every pass sets to a constant holds it at the start of every later pass,
+  // and from those the later passes are worked out again: the factor of a group inside
+  // may be known there, and with it whether the group's settings happen.
+  KnownCells settled;
+  for (const auto& [cell, value] : std::as_const(*any_pass).changed_cells()) {
     if (value.is_constant()) settled.emplace_back(cell, value.constant);
   }
-  for (auto& [cell, value] : changed) {
-    Value later;
-    later.constant = value.constant;
-    for (const Term& term : value.terms) {
-      const auto known = std::find_if(settled.begin(), settled.end(), [&](const auto& s) { return s.first == term.offset; });
-      Value part;
-      if (known == settled.end()) {
-        part.terms.push_back({term.offset, 1});
-      } else {
-        part.constant = known->second;
-      }
-      later.add_scaled(part, term.factor);
-    }
-    value = std::move(later);
-  }
+  std::optional<PassEffect> effect = effect_of(body, first_index, settled, false);
+  if (!effect) return std::nullopt;
+  std::vector<std::pair<std::int32_t, Value>>& changed = effect->changed();
 
   // The loop cell must step by an odd constant: then the passes still to come are its
   // value times the inverse of minus the step, and the last one starts at minus the step.

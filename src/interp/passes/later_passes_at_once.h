@@ -1,7 +1,8 @@
 #pragma once
 // Loops that return to their start and whose passes, after the first, only count their own
 // cell down by a fixed odd step while every other cell they change either settles on one
-// value or grows by a fixed amount: all passes after the first can be done at once.
+// value or grows by a fixed amount: all passes after the first can be done at once. Their
+// multiply groups may make settings when the later passes know the group's factor.
 
 #include <cstdint>
 #include <optional>

@@ -33,11 +33,14 @@ std::uint8_t inverse_modulo_256(std::uint8_t odd) {
   return static_cast<std::uint8_t>(inverse);
 }
 
-LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
-  LoopIdiom idiom;
+void recognise_idiom(const CommandList& list, std::uint32_t open, LoopIdiom& idiom) {
+  idiom.kind = IdiomKind::None;
+  idiom.scan_step = 0;
+  idiom.terms.clear();
+  idiom.settings.clear();
   const Command& start = list.commands[open];
   const LoopShape& shape = list.loops[start.loop];
-  if (shape.has_io) return idiom;
+  if (shape.has_io) return;
   const std::uint32_t first = open + 1;
   const std::uint32_t end = start.partner;
 
@@ -45,11 +48,11 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
     const auto count = static_cast<std::int32_t>(list.commands[first].count);
     idiom.kind = IdiomKind::Scan;
     idiom.scan_step = list.commands[first].symbol == '>' ? count : -count;
-    return idiom;
+    return;
   }
-  if (!shape.returns_to_start || end - first > LONGEST_MULTIPLY_BODY) return idiom;
+  if (!shape.returns_to_start || end - first > LONGEST_MULTIPLY_BODY) return;
   // A body wider than the tape cannot run a pass; the plain loop reports that exactly.
-  if (shape.high - shape.low > TAPE_LAST_CELL) return idiom;
+  if (shape.high - shape.low > TAPE_LAST_CELL) return;
 
   // At most one cell per command of the body, plus the loop's own.
   std::array<CellChange, LONGEST_MULTIPLY_BODY + 1> changes;  // filled up to `changed`
@@ -60,7 +63,7 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
     const Command& command = list.commands[index];
     if (command.symbol == '>') position += command.count;
     if (command.symbol == '<') position -= command.count;
-    if (command.symbol == '[' && !is_clear(list, index)) return idiom;
+    if (command.symbol == '[' && !is_clear(list, index)) return;
     if (command.symbol != '+' && command.symbol != '-' && command.symbol != '[') continue;
     auto change = std::find_if(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(changed),
                                [&](const CellChange& known) { return known.offset == position; });
@@ -75,7 +78,7 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
     change->delta = static_cast<std::uint8_t>(command.symbol == '+' ? change->delta + step : change->delta - step);
   }
   const std::uint8_t own_step = changes.front().delta;
-  if (changes.front().cleared || own_step % 2 == 0) return idiom;
+  if (changes.front().cleared || own_step % 2 == 0) return;
 
   // With v the cell's value, the loop runs n passes where v + n * step = 0 (mod 256), so
   // n = -v / step and a cell changed by `delta` per pass gains v * (-delta / step). A
@@ -90,7 +93,7 @@ LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open) {
       idiom.terms.push_back({offset, static_cast<std::uint8_t>(change->delta * scale)});
     }
   }
-  return idiom;
+  return;
 }
 
 }  // namespace plix

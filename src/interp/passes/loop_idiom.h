@@ -39,6 +39,7 @@ std::uint8_t inverse_modulo_256(std::uint8_t odd);
 /// inner loops (but clears) that returns to its start and changes its own cell by an odd
 /// step always ends, after a pass count known from the cell: a multiply loop. A body of moves in one direction
 /// is a scan. Anything else, a loop that could run forever included, is left alone.
-LoopIdiom recognise_idiom(const CommandList& list, std::uint32_t open);
+/// Fills `idiom`, reusing its vectors, since the compiler asks this of every loop.
+void recognise_idiom(const CommandList& list, std::uint32_t open, LoopIdiom& idiom);
 
 }  // namespace plix

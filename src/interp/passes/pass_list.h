@@ -24,7 +24,7 @@ struct LoopContext {
   const CommandList& list;
   std::uint32_t open;      // the index of its '['
   const LoopShape& shape;  // list.loops for it
-  const LoopIdiom& idiom;  // what recognise_idiom found it to be, worked out once per loop
+  const LoopIdiom& idiom;  // what recognise_idiom found it to be
   bool may_copy;           // false inside a copy of a loop: no further copies there
 };
 
