@@ -1,6 +1,7 @@
 // Shared by the browser tests: the built page served as `make playground` serves it,
 // Debian's Chromium driven headless, and the command-line plix of the same tree, which
 // every test compares the page with.
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -82,6 +83,21 @@ export async function open_browser(url) {
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/// A server and a browser for the tests of one file, started before its first test and
+/// stopped after its last.
+export function page_session() {
+  const session = {};
+  before(async () => {
+    session.server = await start_server();
+    session.browser = await open_browser(session.server.url);
+  });
+  after(async () => {
+    await session.browser?.close();
+    session.server?.stop();
+  });
+  return session;
 }
 
 export async function goto_ready(page, url) {

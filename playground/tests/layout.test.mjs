@@ -1,24 +1,15 @@
 // Layout errors where they are, and live editing: the page's message is plix's, byte for
 // byte, and its marker sits on the cell the message names.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import {
-  ROOT, FIXTURES, PLIX, start_server, open_browser, plix, scratch_file, open_picture, saved_picture, screenshot,
+  ROOT, FIXTURES, PLIX, page_session, plix, scratch_file, open_picture, saved_picture, screenshot,
 } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await start_server();
-  browser = await open_browser(server.url);
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const session = page_session();
 
 /// The cell a layout message names, counted from 0.
 function named_cell(message) {
@@ -32,7 +23,7 @@ async function marker_cell(page, selector) {
 
 for (const [fixture, marker] of [['fork.plix', '.fork-mark'], ['endless.plix', '.cycle-mark']]) {
   test(`${fixture}: the message as plix prints it, the marker at its cell`, async () => {
-    const page = browser.page;
+    const page = session.browser.page;
     const file = path.join(FIXTURES, fixture);
     await open_picture(page, fixture, fs.readFileSync(file));
     const expected = plix(file).toString('latin1').replace(/^\n/, '');
@@ -45,7 +36,7 @@ for (const [fixture, marker] of [['fork.plix', '.fork-mark'], ['endless.plix', '
 }
 
 test('the fork marker draws its competing ways', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   await open_picture(page, 'fork.plix', fs.readFileSync(path.join(FIXTURES, 'fork.plix')));
   const ways = await page.$$eval('.fork-way-cell', (cells) => cells.map((c) => [Number(c.dataset.row), Number(c.dataset.column)]));
   assert.ok(ways.length >= 2, 'at least two competing ways');
@@ -58,7 +49,7 @@ test('the fork marker draws its competing ways', async () => {
 });
 
 test('typing into a cell updates the path, the command text and the error', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   // hello.plix with one more '#' beside its start: the edit makes or breaks a fork.
   const original = fs.readFileSync(path.join(ROOT, 'examples/hello.plix'));
   await open_picture(page, 'hello.plix', original);
@@ -89,7 +80,7 @@ test('typing into a cell updates the path, the command text and the error', asyn
 });
 
 test('insert mode moves the rest of the row right', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   await open_picture(page, 'row.plix', Buffer.from('#12\n'));
   await page.click('#edit-mode');
   await page.focus('#grid');
@@ -100,7 +91,7 @@ test('insert mode moves the rest of the row right', async () => {
 });
 
 test('a walk that runs the module out of memory shows plix\'s own message, and the next walk works', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   // plix's words for it, from plix itself: a picture too big for the memory it is given.
   const big = scratch_file('big.plix', Buffer.alloc(40_000_000, '9'));
   const limited = spawnSync('prlimit', ['--as=268435456', PLIX, big], { encoding: 'latin1', timeout: 60000 });

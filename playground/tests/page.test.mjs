@@ -1,11 +1,11 @@
 // Opening pictures: the command text and the path the page shows are those of plix.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  ROOT, SITE, CORPUS, start_server, open_browser, goto_ready, plix, plix_draw, scratch_file,
+  ROOT, SITE, CORPUS, page_session, open_browser, goto_ready, plix, plix_draw, scratch_file,
   open_picture, run_in_page, shown_output, screenshot,
 } from './harness.mjs';
 
@@ -15,16 +15,7 @@ const DIRECTIONS = {
   5: [1, 0, '['], 6: [-1, 0, ']'], 7: [-1, 1, '.'], 8: [-1, -1, ','],
 };
 
-let server;
-let browser;
-before(async () => {
-  server = await start_server();
-  browser = await open_browser(server.url);
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const session = page_session();
 
 /// The page's steps, and the segments its SVG draws, checked against the picture and
 /// against plix's command text: every step goes one cell in its direction onto a path
@@ -68,32 +59,32 @@ async function check_loaded(page, name, picture) {
 
 test('every example loads with the command text and path of plix --debug', async () => {
   for (const name of fs.readdirSync(path.join(ROOT, 'examples')).filter((n) => n.endsWith('.plix'))) {
-    await check_loaded(browser.page, name, fs.readFileSync(path.join(ROOT, 'examples', name)));
+    await check_loaded(session.browser.page, name, fs.readFileSync(path.join(ROOT, 'examples', name)));
   }
-  await open_picture(browser.page, 'hello.plix', fs.readFileSync(path.join(ROOT, 'examples/hello.plix')));
-  await browser.page.hover('#grid', { position: { x: 30, y: 30 } });
-  await screenshot(browser.page, 'picture-view');
+  await open_picture(session.browser.page, 'hello.plix', fs.readFileSync(path.join(ROOT, 'examples/hello.plix')));
+  await session.browser.page.hover('#grid', { position: { x: 30, y: 30 } });
+  await screenshot(session.browser.page, 'picture-view');
 });
 
 test('drawn corpus programs load with the command text and path of plix --debug', async () => {
   for (const name of ['squares', 'rot13', 'sierpinski', 'numwarp']) {
-    await check_loaded(browser.page, `${name}.plix`, plix_draw(path.join(CORPUS, `${name}.b`), 80));
+    await check_loaded(session.browser.page, `${name}.plix`, plix_draw(path.join(CORPUS, `${name}.b`), 80));
   }
 });
 
 test('the examples menu offers every example and opens it', async () => {
-  const options = await browser.page.$$eval('#examples option', (list) => list.map((o) => o.value).filter(Boolean));
+  const options = await session.browser.page.$$eval('#examples option', (list) => list.map((o) => o.value).filter(Boolean));
   for (const name of fs.readdirSync(path.join(ROOT, 'examples')).filter((n) => n.endsWith('.plix'))) {
     assert.ok(options.includes(name), `${name} in the menu`);
   }
   assert.ok(options.some((o) => o.startsWith('mandelbrot')), 'a drawn corpus program in the menu');
-  await browser.page.selectOption('#examples', 'cat.plix');
-  await browser.page.waitForFunction(() => document.getElementById('picture-name').textContent === 'cat.plix');
-  assert.equal(await browser.page.textContent('#commands'), plix(path.join(ROOT, 'examples/cat.plix'), { debug: true }).toString());
+  await session.browser.page.selectOption('#examples', 'cat.plix');
+  await session.browser.page.waitForFunction(() => document.getElementById('picture-name').textContent === 'cat.plix');
+  assert.equal(await session.browser.page.textContent('#commands'), plix(path.join(ROOT, 'examples/cat.plix'), { debug: true }).toString());
 });
 
 test('a picture linked by the address opens from it', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   await open_picture(page, 'hello.plix', fs.readFileSync(path.join(ROOT, 'examples/hello.plix')));
   await page.click('#copy-link');
   await page.waitForFunction(() => location.hash.startsWith('#picture='));
@@ -120,6 +111,6 @@ test('the single file works opened from disk, offline', async () => {
   } finally {
     await other.close();
   }
-  assert.deepEqual(browser.errors, []);
-  assert.deepEqual(browser.outside, [], 'nothing fetched from outside');
+  assert.deepEqual(session.browser.errors, []);
+  assert.deepEqual(session.browser.outside, [], 'nothing fetched from outside');
 });

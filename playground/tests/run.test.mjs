@@ -1,24 +1,15 @@
 // Runs in the page: drawn corpus programs give plix's output byte for byte, run errors show
 // plix's message and light the command that caused them, and Stop ends an endless run.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  CORPUS, PLIX_DRAW, start_server, open_browser, plix, scratch_file, draw_in_page, run_in_page, shown_output, screenshot,
+  CORPUS, PLIX_DRAW, page_session, plix, scratch_file, draw_in_page, run_in_page, shown_output, screenshot,
 } from './harness.mjs';
 import { execFileSync } from 'node:child_process';
 
-let server;
-let browser;
-before(async () => {
-  server = await start_server();
-  browser = await open_browser(server.url);
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const session = page_session();
 
 test('every corpus program drawn and run in the page gives the output of plix', async () => {
   const programs = fs.readdirSync(CORPUS).filter((name) => name.endsWith('.b')).sort();
@@ -27,14 +18,14 @@ test('every corpus program drawn and run in the page gives the output of plix', 
     const source = fs.readFileSync(path.join(CORPUS, name));
     const input_file = path.join(CORPUS, name.replace(/\.b$/, '.in'));
     const input = fs.existsSync(input_file) ? fs.readFileSync(input_file) : Buffer.alloc(0);
-    const picture = await draw_in_page(browser.page, source.toString('latin1'));
+    const picture = await draw_in_page(session.browser.page, source.toString('latin1'));
     // The page draws as plix-draw does; the picture then runs in the page as plix runs it.
     const drawn_file = scratch_file(name, source);
     assert.deepEqual(picture, execFileSync(PLIX_DRAW, ['--width', '200', drawn_file], { maxBuffer: 1 << 28 }), `${name}: drawn as plix-draw draws`);
-    await run_in_page(browser.page, input);
+    await run_in_page(session.browser.page, input);
     const expected = plix(scratch_file('picture.plix', picture), { input });
-    const shown = await shown_output(browser.page);
-    const message = await browser.page.$eval('#run-message', (e) => (e.hidden ? '' : e.textContent));
+    const shown = await shown_output(session.browser.page);
+    const message = await session.browser.page.$eval('#run-message', (e) => (e.hidden ? '' : e.textContent));
     assert.deepEqual(Buffer.concat([shown, Buffer.from(message, 'latin1')]), expected, `${name}: output`);
   }
 });
@@ -48,7 +39,7 @@ const RUN_ERRORS = [
 
 for (const { program, position } of RUN_ERRORS) {
   test(`run error of ${program}: plix's message, the command and its cell lit`, async () => {
-    const page = browser.page;
+    const page = session.browser.page;
     const picture = await draw_in_page(page, program, 40);
     const commands = await page.textContent('#commands');
     assert.equal(commands, program);
@@ -71,7 +62,7 @@ for (const { program, position } of RUN_ERRORS) {
 }
 
 test('Stop ends +[] within a second, and the next run works', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   await draw_in_page(page, '+[]', 40);
   await page.click('#run');
   await page.waitForTimeout(300);
@@ -86,7 +77,7 @@ test('Stop ends +[] within a second, and the next run works', async () => {
 });
 
 test('input given as text with escapes reaches the program as bytes', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   const picture = await draw_in_page(page, ',.,.,.,.', 40);
   await page.setInputFiles('#input-file', []);
   await page.fill('#input-text', 'a\\x00\\xff\\n');

@@ -1,21 +1,12 @@
 // The stepper: after N commands of hello the page shows the tape, pointer and output that
 // plix gives for hello's first N commands.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { ROOT, start_server, open_browser, plix, plix_draw, scratch_file, open_picture, shown_output, screenshot } from './harness.mjs';
+import { ROOT, page_session, plix, plix_draw, scratch_file, open_picture, shown_output, screenshot } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await start_server();
-  browser = await open_browser(server.url);
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const session = page_session();
 
 /// plix's output for brainfuck `text`, drawn and run.
 function run_brainfuck(text) {
@@ -36,7 +27,7 @@ async function click_and_wait(page, selector) {
 }
 
 test('stepping hello N commands shows the tape plix has after them', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   const hello = path.join(ROOT, 'examples/hello.plix');
   await open_picture(page, 'hello.plix', fs.readFileSync(hello));
   const commands = plix(hello, { debug: true }).toString('latin1');
@@ -74,7 +65,7 @@ test('stepping hello N commands shows the tape plix has after them', async () =>
 });
 
 test('run to a breakpoint stops before the first command of the cell', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   const picture = plix_draw(scratch_file('loop.b', '++++[>++<-]>.'), 40);
   await open_picture(page, 'loop.plix', picture);
   // The cell whose step emits the '.' is the breakpoint.
@@ -101,7 +92,7 @@ test('run to a breakpoint stops before the first command of the cell', async () 
 });
 
 test('over a loop stops after its close, with the tape plix has there', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   const program = '++++[>++<-]>.';
   await open_picture(page, 'over.plix', plix_draw(scratch_file('over.b', program), 40));
   await page.click('#step-reset');

@@ -1,23 +1,14 @@
 // Opening by paste and by drop, and the SVG export of the path view.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import {
-  ROOT, PLIX, start_server, open_browser, plix, plix_draw, scratch_file, draw_in_page, screenshot,
+  ROOT, PLIX, page_session, plix, plix_draw, scratch_file, draw_in_page, screenshot,
 } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await start_server();
-  browser = await open_browser(server.url);
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const session = page_session();
 
 const ALPHABET = path.join(ROOT, 'examples/alphabet.plix');
 
@@ -27,7 +18,7 @@ async function opened_count(page) {
 
 for (const way of ['paste', 'drop']) {
   test(`a picture opened by ${way} shows plix's command text`, async () => {
-    const page = browser.page;
+    const page = session.browser.page;
     const before_count = await opened_count(page);
     await page.evaluate(([text, how]) => {
       const data = new DataTransfer();
@@ -45,7 +36,7 @@ for (const way of ['paste', 'drop']) {
 }
 
 test('the SVG export holds the picture and a line per step', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#export-svg')]);
   const svg = fs.readFileSync(await download.path(), 'utf8');
   const parsed = await page.evaluate((text) => {
@@ -77,7 +68,7 @@ function plix_run_of(text) {
 }
 
 test('a run, a hovered bracket and its partner (the README view)', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   await page.click('#run');
   await page.waitForFunction(() => document.body.dataset.running === '');
   assert.deepEqual(Buffer.from(await page.textContent('#output'), 'latin1'), plix(ALPHABET));
@@ -109,7 +100,7 @@ test('a run, a hovered bracket and its partner (the README view)', async () => {
 });
 
 test('brackets in the page pair as plix pairs them; one without a partner has none', async () => {
-  const page = browser.page;
+  const page = session.browser.page;
   const text = '+]+[[-]+[>[<]';
   await draw_in_page(page, text, 40);
   const partners = await page.evaluate((length) => {
