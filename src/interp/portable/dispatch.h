@@ -11,6 +11,8 @@
 // in the switch form only, where the compiler would otherwise see a fall-through into the
 // next case; where blocks are labels, adding it changes how GCC allocates registers.
 
+// Left as written: the macros' jumps are the point, and a formatter spaces them as products.
+// clang-format off
 #if defined(__GNUC__) && !defined(PLIX_PORTABLE_SWITCH)
 
 // Label addresses are a compiler extension; the warning that says so is the whole point.
@@ -61,3 +63,4 @@
   }
 
 #endif
+// clang-format on

@@ -284,6 +284,8 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   io.before_first_command();
 
   // Each way on ends in a jump of its own.
+  // Left as written: a formatter reads NEXT and JUMP as plain names and mangles the cases.
+  // clang-format off
 #define FOLLOW(go)                                                  \
   switch (go) {                                                     \
     case Go::Next: NEXT                                             \
@@ -314,6 +316,7 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   DISPATCH_END
 #undef PLIX_HANDLER
 #undef FOLLOW
+  // clang-format on
 
   // Two ways out, so that the many jumps to `overflow` carry no ending in a register.
 overflow:

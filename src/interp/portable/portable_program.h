@@ -29,6 +29,8 @@ enum class Prefix : std::uint8_t { None, Change1, Change2, Multiply1, Multiply2,
 /// next pass's reach (the checked copy when it fails) and the jump back; MovingSelf is one
 /// whose pass is the step. MultiplyBegin and MultiplyTerms run the multiply groups too large
 /// to be a prefix.
+// Left as written: the tables below read as tables.
+// clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
   LoopSelfInline, MovingLoop, MovingSelf, JumpIfAbove, Jump, StaticLoop, MultiplyBegin, MultiplyTerms,
@@ -71,6 +73,7 @@ enum class Ending : std::uint8_t {
   X(StrideScan, LoopEndInline) X(StrideScan, LoopSelfInline) X(StrideScan, MovingLoop)              \
   X(StrideScan, MovingSelf) X(StrideScan, JumpIfAbove) X(StrideScan, Jump)
 
+// clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
 enum class StepKind : std::uint8_t { PLIX_STEP_KINDS(PLIX_STEP_KIND_NAME) };
 #undef PLIX_STEP_KIND_NAME
