@@ -133,6 +133,24 @@ struct OpenShape {
   std::int64_t position = 0;
 };
 
+// Closes the innermost open loop and returns its final shape; what it does folds into the
+// loop around it, whose reach grows only by a loop that comes back to where it started.
+LoopShape close_loop(std::vector<OpenShape>& open) {
+  OpenShape inner = open.back();
+  open.pop_back();
+  inner.shape.pass_move = inner.position;
+  inner.shape.returns_to_start = inner.shape.inner_loops_return && inner.position == 0;
+  OpenShape& outer = open.back();
+  outer.shape.has_io = outer.shape.has_io || inner.shape.has_io;
+  if (!inner.shape.returns_to_start) {
+    outer.shape.inner_loops_return = false;
+  } else {
+    outer.shape.low = std::min(outer.shape.low, outer.position + inner.shape.low);
+    outer.shape.high = std::max(outer.shape.high, outer.position + inner.shape.high);
+  }
+  return inner.shape;
+}
+
 std::vector<LoopShape> describe_loops(std::vector<Command>& commands, std::size_t loop_count) {
   std::vector<LoopShape> loops;
   reserve_large(loops, loop_count);
@@ -154,22 +172,7 @@ std::vector<LoopShape> describe_loops(std::vector<Command>& commands, std::size_
         loops.emplace_back();
         open.emplace_back();
         break;
-      case ']': {
-        OpenShape inner = open.back();
-        open.pop_back();
-        inner.shape.pass_move = inner.position;
-        inner.shape.returns_to_start = inner.shape.inner_loops_return && inner.position == 0;
-        loops[commands[command.partner].loop] = inner.shape;
-        LoopShape& outer = open.back().shape;
-        outer.has_io = outer.has_io || inner.shape.has_io;
-        if (!inner.shape.returns_to_start) {
-          outer.inner_loops_return = false;
-        } else {
-          outer.low = std::min(outer.low, open.back().position + inner.shape.low);
-          outer.high = std::max(outer.high, open.back().position + inner.shape.high);
-        }
-        break;
-      }
+      case ']': loops[commands[command.partner].loop] = close_loop(open); break;
       default: break;
     }
   }

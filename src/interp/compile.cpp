@@ -137,10 +137,10 @@ class Compiler {
   }
 
  private:
-  // Compiles commands [first, end), a sequence in which brackets pair up, and returns how
-  // its last stretch ends.
-  StretchEnd compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
-    Stretch stretch(program_);
+  // What compile_range keeps while it walks its commands.
+  struct RangeState {
+    explicit RangeState(Program& program) : stretch(program), boundary(index_of(program)) {}
+    Stretch stretch;
     // Loops inside loops that return to their start are compiled twice, and recognised
     // again each time: that costs less than keeping what was found for every loop.
     LoopIdiom idiom;
@@ -148,8 +148,15 @@ class Compiler {
     std::vector<OpenChain> chains;
     // Where the operations of the current stretch begin, and whether the cell under the
     // pointer is 0 there: after a loop or a scan it is, in a loop body it is not.
-    std::uint32_t boundary = index_of(program_);
+    std::uint32_t boundary;
     bool zero_at_boundary = false;
+  };
+
+  // Compiles commands [first, end), a sequence in which brackets pair up, and returns how
+  // its last stretch ends.
+  StretchEnd compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
+    RangeState range(program_);
+    Stretch& stretch = range.stretch;
     for (std::uint32_t index = first; index < end; ++index) {
       const Command& command = list_.commands[index];
       switch (command.symbol) {
@@ -158,83 +165,9 @@ class Compiler {
         case '>': stretch.move(command.count); break;
         case '<': stretch.move(-std::int64_t{command.count}); break;
         case '.':
-        case ',': {
-          // The range test must come before the byte moves, so that no output follows an
-          // error and all output before one stays.
-          StretchEnd before = close(stretch, mode);
-          Operation io;
-          io.code = command.symbol == '.' ? Opcode::Output : Opcode::Input;
-          io.offset = clamped(stretch.position);
-          program_.push_back(tested(io, before));
-          break;
-        }
-        case '[': {
-          recognise_idiom(list_, index, idiom);
-          const LoopShape& shape = list_.loops[command.loop];
-          const std::optional<LoopPlan> plan = plan_loop(index, shape, idiom, mode);
-          if (!plan) {
-            const StretchEnd before = take_position(stretch, mode);
-            Operation start;
-            start.code = Opcode::LoopStart;
-            start.offset = before.position;
-            open_loops.push_back(index_of(program_));
-            program_.push_back(tested(start, before));
-            boundary = index_of(program_);
-            zero_at_boundary = false;
-            break;
-          }
-          if (plan->layout == LoopLayout::MultiplyGroup) {
-            // Stays inside the stretch: its clear is found among the stretch's operations.
-            add_multiply(stretch, idiom, shape, mode);
-            index = command.partner;
-            break;
-          }
-          if (plan->layout == LoopLayout::DecrementChain) {
-            chains.push_back(begin_chain(stretch, *plan->chain, index, mode));
-            index = plan->chain->inner_open - 1;
-            break;
-          }
-          emit_move(stretch, mode);
-          switch (plan->layout) {
-            case LoopLayout::Scan: {
-              Operation scan;
-              scan.code = Opcode::Scan;
-              scan.offset = idiom.scan_step;
-              program_.push_back(scan);
-              break;
-            }
-            case LoopLayout::StaticLoop: emit_static_loop(index, shape); break;
-            case LoopLayout::MovingLoop: emit_moving_loop(index, shape); break;
-            case LoopLayout::MultiplyGroup:
-            case LoopLayout::DecrementChain: break;
-          }
-          index = command.partner;
-          boundary = index_of(program_);
-          zero_at_boundary = true;
-          break;
-        }
-        case ']': {
-          if (!chains.empty() && index >= chains.back().first_close) {
-            // INNER left its cell at 0, so every level closes at once.
-            if (index == chains.back().last_close) {
-              emit_move(stretch, mode);
-              program_[chains.back().jump].target = index_of(program_);
-              chains.pop_back();
-              boundary = index_of(program_);
-              zero_at_boundary = true;
-            }
-            break;
-          }
-          const std::uint32_t start = open_loops.back();
-          open_loops.pop_back();
-          StretchEnd pass_end = take_position(stretch, mode);
-          pass_end.cell_is_zero = cell_is_zero_after(boundary, zero_at_boundary, pass_end);
-          if (mode.checked || !end_with_later_passes(start + 1, pass_end)) end_loop(pass_end, start + 1);
-          program_[start].target = index_of(program_);
-          boundary = index_of(program_);
-          zero_at_boundary = true;
-          break;
-        }
+        case ',': compile_io(stretch, command.symbol, mode); break;
+        case '[': index = compile_loop_open(range, index, mode); break;
+        case ']': compile_loop_close(range, index, mode); break;
         case '!': {
           const StretchEnd before = close(stretch, mode);
           Operation unbalanced;
@@ -246,8 +179,90 @@ class Compiler {
       }
     }
     StretchEnd last = take_position(stretch, mode);
-    last.cell_is_zero = cell_is_zero_after(boundary, zero_at_boundary, last);
+    last.cell_is_zero = cell_is_zero_after(range.boundary, range.zero_at_boundary, last);
     return last;
+  }
+
+  // A new stretch begins after the operations so far.
+  void start_stretch(RangeState& range, bool cell_is_zero) const {
+    range.boundary = index_of(program_);
+    range.zero_at_boundary = cell_is_zero;
+  }
+
+  void compile_io(Stretch& stretch, char symbol, Mode mode) {
+    // The range test must come before the byte moves, so that no output follows an
+    // error and all output before one stays.
+    StretchEnd before = close(stretch, mode);
+    Operation io;
+    io.code = symbol == '.' ? Opcode::Output : Opcode::Input;
+    io.offset = clamped(stretch.position);
+    program_.push_back(tested(io, before));
+  }
+
+  // Compiles the loop that opens at `index` as its plan says, and returns the index of
+  // the last command it took: the bracket itself when the loop stays open.
+  std::uint32_t compile_loop_open(RangeState& range, std::uint32_t index, Mode mode) {
+    const Command& command = list_.commands[index];
+    Stretch& stretch = range.stretch;
+    recognise_idiom(list_, index, range.idiom);
+    const LoopShape& shape = list_.loops[command.loop];
+    const std::optional<LoopPlan> plan = plan_loop(index, shape, range.idiom, mode);
+    if (!plan) {
+      const StretchEnd before = take_position(stretch, mode);
+      Operation start;
+      start.code = Opcode::LoopStart;
+      start.offset = before.position;
+      range.open_loops.push_back(index_of(program_));
+      program_.push_back(tested(start, before));
+      start_stretch(range, false);
+      return index;
+    }
+    if (plan->layout == LoopLayout::MultiplyGroup) {
+      // Stays inside the stretch: its clear is found among the stretch's operations.
+      add_multiply(stretch, range.idiom, shape, mode);
+      return command.partner;
+    }
+    if (plan->layout == LoopLayout::DecrementChain) {
+      range.chains.push_back(begin_chain(stretch, *plan->chain, index, mode));
+      return plan->chain->inner_open - 1;
+    }
+    emit_move(stretch, mode);
+    switch (plan->layout) {
+      case LoopLayout::Scan: {
+        Operation scan;
+        scan.code = Opcode::Scan;
+        scan.offset = range.idiom.scan_step;
+        program_.push_back(scan);
+        break;
+      }
+      case LoopLayout::StaticLoop: emit_static_loop(index, shape); break;
+      case LoopLayout::MovingLoop: emit_moving_loop(index, shape); break;
+      case LoopLayout::MultiplyGroup:
+      case LoopLayout::DecrementChain: break;
+    }
+    start_stretch(range, true);
+    return command.partner;
+  }
+
+  void compile_loop_close(RangeState& range, std::uint32_t index, Mode mode) {
+    Stretch& stretch = range.stretch;
+    if (!range.chains.empty() && index >= range.chains.back().first_close) {
+      // INNER left its cell at 0, so every level closes at once.
+      if (index == range.chains.back().last_close) {
+        emit_move(stretch, mode);
+        program_[range.chains.back().jump].target = index_of(program_);
+        range.chains.pop_back();
+        start_stretch(range, true);
+      }
+      return;
+    }
+    const std::uint32_t start = range.open_loops.back();
+    range.open_loops.pop_back();
+    StretchEnd pass_end = take_position(stretch, mode);
+    pass_end.cell_is_zero = cell_is_zero_after(range.boundary, range.zero_at_boundary, pass_end);
+    if (mode.checked || !end_with_later_passes(start + 1, pass_end)) end_loop(pass_end, start + 1);
+    program_[start].target = index_of(program_);
+    start_stretch(range, true);
   }
 
   // Compiles the levels of a chain at once; the caller goes on with INNER, which only the

@@ -15,7 +15,8 @@ void advise_large(void* start, std::size_t bytes) {
   const auto address = reinterpret_cast<std::uintptr_t>(start);
   const std::uintptr_t first = (address + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
   const std::uintptr_t last = (address + bytes) & ~(HUGE_PAGE - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  // Step from the buffer's own pointer rather than casting the rounded address back.
+  if (last > first) ::madvise(static_cast<char*>(start) + (first - address), last - first, MADV_HUGEPAGE);
 #else
   (void)start;
   (void)bytes;

@@ -120,8 +120,8 @@ class Generator {
     for (std::size_t index = 0; index < program_.size(); ++index) {
       starts_[index] = code_.size();
       current_ = index;
-      if (jump_targets_[index]) cells_.forget();
-      flags_hold_ = index > 0 && !jump_targets_[index] && program_[index - 1].code == Opcode::Add;
+      if (jump_targets_[index] != 0) cells_.forget();
+      flags_hold_ = index > 0 && jump_targets_[index] == 0 && program_[index - 1].code == Opcode::Add;
       if (folded_jump_) {
         // The jump was made by the test before it.
         folded_jump_ = false;
@@ -221,75 +221,21 @@ class Generator {
 
   void emit(const Operation& operation) {
     switch (operation.code) {
-      case Opcode::Add: {
-        int cell = cells_.find(operation.offset);
-        if (cell < 0 && !read_again(operation.offset)) {
-          code_.add_cell(operation.offset, operation.value);
-          break;
-        }
-        if (cell < 0) {
-          cell = cells_.take(operation.offset);
-          code_.load_register(cell, operation.offset);
-        }
-        code_.add_register(cell, operation.value);
-        code_.store_register(cell, operation.offset);
-        break;
-      }
-      case Opcode::Set: {
-        int cell = cells_.find(operation.offset);
-        if (cell < 0 && !read_again(operation.offset)) {
-          code_.set_cell(operation.offset, operation.value);
-          break;
-        }
-        if (cell < 0) cell = cells_.take(operation.offset);
-        code_.set_register(cell, operation.value);
-        code_.store_register(cell, operation.offset);
-        break;
-      }
+      case Opcode::Add: emit_add(operation); break;
+      case Opcode::Set: emit_set(operation); break;
       case Opcode::Move:
         exit_unless_on_tape(operation.low, operation.high);
         move_pointer(operation.offset);
         break;
       case Opcode::Check: exit_unless_on_tape(operation.low, operation.high); break;
-      case Opcode::Output:
-        exit_unless_on_tape(operation.low, operation.high);
-        code_.load_cell_argument(operation.offset);
-        code_.io_argument();
-        code_.call(address_of(&output_byte));
-        cells_.forget();
-        code_.test_eax();
-        exit_if(Condition::Equal, Exit::OutputFailed);
-        break;
-      case Opcode::Input:
-        exit_unless_on_tape(operation.low, operation.high);
-        code_.io_argument();
-        code_.call(address_of(&input_byte));
-        cells_.forget();
-        code_.store_cell(operation.offset);
-        break;
+      case Opcode::Output: emit_output(operation); break;
+      case Opcode::Input: emit_input(operation); break;
       case Opcode::LoopStart:
         emit_loop_test(operation);
         jump_to_if(Condition::Equal, operation.target);
         break;
-      case Opcode::LoopEnd:
-        if (tests_only_its_move(operation)) {
-          emit_loop_end_on_spare_bytes(operation);
-          break;
-        }
-        emit_loop_test(operation);
-        jump_to_if(Condition::NotEqual, operation.target);
-        break;
-      case Opcode::StaticLoop:
-        if (!zero_flag_holds_cell(0)) compare_cell_zero(0);
-        jump_to_if(Condition::Equal, operation.target);
-        if (ends_pass_of_moving_loop()) {
-          emit_next_pass_test(operation);
-          break;
-        }
-        for (const std::size_t site : jumps_off_tape(operation.low, operation.high)) {
-          jumps_.push_back({site, operation.alternative});
-        }
-        break;
+      case Opcode::LoopEnd: emit_loop_end(operation); break;
+      case Opcode::StaticLoop: emit_static_loop(operation); break;
       case Opcode::Jump: jump_to(operation.target); break;
       case Opcode::JumpIfAbove:
         exit_unless_on_tape(operation.low, operation.high);
@@ -306,22 +252,7 @@ class Generator {
         far_paths_.push_back({jumps_off_tape(operation.low, operation.high), operation.offset, operation.target});
         load_factor(operation);
         break;
-      case Opcode::MultiplyAdd: {
-        const int cell = cells_.find(operation.offset);
-        if (operation.value == 1) {
-          if (cell < 0) code_.add_al_to_cell(operation.offset);
-          else code_.add_al_to_register(cell);
-        } else if (operation.value == 255) {
-          if (cell < 0) code_.subtract_al_from_cell(operation.offset);
-          else code_.subtract_al_from_register(cell);
-        } else {
-          code_.multiply_eax_into_ecx(operation.value);
-          if (cell < 0) code_.add_cl_to_cell(operation.offset);
-          else code_.add_cl_to_register(cell);
-        }
-        if (cell >= 0) code_.store_register(cell, operation.offset);
-        break;
-      }
+      case Opcode::MultiplyAdd: emit_multiply_add(operation); break;
       case Opcode::Scan:
         cells_.forget();
         emit_scan(operation.offset);
@@ -336,6 +267,90 @@ class Generator {
         finish(RunEnding::Finished);
         break;
     }
+  }
+
+  // A cell in a register stays there; otherwise the memory is changed in place unless the
+  // straight-line code after it reads the cell again.
+  void emit_add(const Operation& add) {
+    int cell = cells_.find(add.offset);
+    if (cell < 0 && !read_again(add.offset)) {
+      code_.add_cell(add.offset, add.value);
+      return;
+    }
+    if (cell < 0) {
+      cell = cells_.take(add.offset);
+      code_.load_register(cell, add.offset);
+    }
+    code_.add_register(cell, add.value);
+    code_.store_register(cell, add.offset);
+  }
+
+  void emit_set(const Operation& set) {
+    int cell = cells_.find(set.offset);
+    if (cell < 0 && !read_again(set.offset)) {
+      code_.set_cell(set.offset, set.value);
+      return;
+    }
+    if (cell < 0) cell = cells_.take(set.offset);
+    code_.set_register(cell, set.value);
+    code_.store_register(cell, set.offset);
+  }
+
+  // A call clobbers the registers that hold cells, so their copies are forgotten after it.
+  void emit_output(const Operation& output) {
+    exit_unless_on_tape(output.low, output.high);
+    code_.load_cell_argument(output.offset);
+    code_.io_argument();
+    code_.call(address_of(&output_byte));
+    cells_.forget();
+    code_.test_eax();
+    exit_if(Condition::Equal, Exit::OutputFailed);
+  }
+
+  void emit_input(const Operation& input) {
+    exit_unless_on_tape(input.low, input.high);
+    code_.io_argument();
+    code_.call(address_of(&input_byte));
+    cells_.forget();
+    code_.store_cell(input.offset);
+  }
+
+  void emit_loop_end(const Operation& loop_end) {
+    if (tests_only_its_move(loop_end)) {
+      emit_loop_end_on_spare_bytes(loop_end);
+      return;
+    }
+    emit_loop_test(loop_end);
+    jump_to_if(Condition::NotEqual, loop_end.target);
+  }
+
+  void emit_static_loop(const Operation& loop) {
+    if (!zero_flag_holds_cell(0)) compare_cell_zero(0);
+    jump_to_if(Condition::Equal, loop.target);
+    if (ends_pass_of_moving_loop()) {
+      emit_next_pass_test(loop);
+      return;
+    }
+    for (const std::size_t site : jumps_off_tape(loop.low, loop.high)) {
+      jumps_.push_back({site, loop.alternative});
+    }
+  }
+
+  // Adds the factor in al (times the value, in cl) to the cell; 1 and -1 need no multiply.
+  void emit_multiply_add(const Operation& multiply_add) {
+    const int cell = cells_.find(multiply_add.offset);
+    if (multiply_add.value == 1) {
+      if (cell < 0) code_.add_al_to_cell(multiply_add.offset);
+      else code_.add_al_to_register(cell);
+    } else if (multiply_add.value == 255) {
+      if (cell < 0) code_.subtract_al_from_cell(multiply_add.offset);
+      else code_.subtract_al_from_register(cell);
+    } else {
+      code_.multiply_eax_into_ecx(multiply_add.value);
+      if (cell < 0) code_.add_cl_to_cell(multiply_add.offset);
+      else code_.add_cl_to_register(cell);
+    }
+    if (cell >= 0) code_.store_register(cell, multiply_add.offset);
   }
 
   // Whether the zero flag already tells whether cell(offset) is 0: the operation just
@@ -405,7 +420,7 @@ class Generator {
     constexpr std::size_t LOOK_AHEAD = 16;
     std::int64_t cell = offset;
     for (std::size_t index = current_ + 1; index < program_.size() && index <= current_ + LOOK_AHEAD; ++index) {
-      if (jump_targets_[index]) return false;
+      if (jump_targets_[index] != 0) return false;
       const Operation& operation = program_[index];
       switch (operation.code) {
         case Opcode::Add:
@@ -435,7 +450,7 @@ class Generator {
   // back nothing else lands on.
   bool ends_pass_of_moving_loop() const {
     const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, current_);
-    return end && !jump_targets_[end->jump];
+    return end && jump_targets_[end->jump] == 0;
   }
 
   // The test and the jump back as one branch taken while the next pass stays on the tape.

@@ -89,6 +89,32 @@ class PassEffect {
   std::vector<std::pair<std::int32_t, Value>> changed_;
 };
 
+// Applies the multiply group whose head is body[head] to `effect` as effect_of says, and
+// returns the index of the group's clear; nothing when the work must end there.
+std::optional<std::size_t> apply_multiply_group(std::span<const Operation> body, std::size_t head,
+                                                std::size_t first_index, bool allow_unknown, PassEffect& effect) {
+  const std::optional<MultiplyGroup> group = multiply_group_at(body, head, first_index);
+  if (!group || body[group->clear].value != 0) return std::nullopt;
+  const Value factor = effect.value_of(body[head].offset);
+  const bool settles = group->setting_count() != 0;
+  if (settles && !factor.is_constant() && !allow_unknown) return std::nullopt;
+  for (std::size_t member = head + 1; member < group->settings; ++member) {
+    Value value = effect.value_of(body[member].offset);
+    value.add_scaled(factor, body[member].value);
+    effect.store(body[member].offset, std::move(value));
+  }
+  if (!factor.is_constant() || factor.constant != 0) {
+    for (std::size_t member = group->settings; member < group->clear; ++member) {
+      Value value;
+      value.constant = body[member].value;
+      value.unknown = !factor.is_constant();
+      effect.store(body[member].offset, std::move(value));
+    }
+  }
+  effect.store(body[head].offset, Value{});
+  return group->clear;
+}
+
 // Works out one pass from the known cells, or gives up on anything but changes and
 // multiply groups that end in a clear to 0. A group's additions are exact whatever its
 // factor (0 adds nothing); its settings happen only when the factor is not 0, so they are
@@ -114,26 +140,9 @@ std::optional<PassEffect> effect_of(std::span<const Operation> body, std::size_t
         break;
       }
       case Opcode::Multiply: {
-        const std::optional<MultiplyGroup> group = multiply_group_at(body, index, first_index);
-        if (!group || body[group->clear].value != 0) return std::nullopt;
-        const Value factor = effect.value_of(operation.offset);
-        const bool settles = group->setting_count() != 0;
-        if (settles && !factor.is_constant() && !allow_unknown) return std::nullopt;
-        for (std::size_t member = index + 1; member < group->settings; ++member) {
-          Value value = effect.value_of(body[member].offset);
-          value.add_scaled(factor, body[member].value);
-          effect.store(body[member].offset, std::move(value));
-        }
-        if (!factor.is_constant() || factor.constant != 0) {
-          for (std::size_t member = group->settings; member < group->clear; ++member) {
-            Value value;
-            value.constant = body[member].value;
-            value.unknown = !factor.is_constant();
-            effect.store(body[member].offset, std::move(value));
-          }
-        }
-        effect.store(operation.offset, Value{});
-        index = group->clear;
+        const std::optional<std::size_t> clear = apply_multiply_group(body, index, first_index, allow_unknown, effect);
+        if (!clear) return std::nullopt;
+        index = *clear;
         break;
       }
       default: return std::nullopt;

@@ -24,6 +24,37 @@ bool is_clear(const CommandList& list, std::uint32_t open) {
   return (body.symbol == '+' || body.symbol == '-') && body.count % 2 == 1;
 }
 
+// At most one cell per command of the body, plus the loop's own.
+using ChangeList = std::array<CellChange, LONGEST_MULTIPLY_BODY + 1>;
+
+// Fills `changes` with what one pass of the body [first, end) does to each cell, the
+// loop's own first, and returns how many it filled: 0 when the body holds a loop other
+// than a clear.
+std::size_t collect_changes(const CommandList& list, std::uint32_t first, std::uint32_t end, ChangeList& changes) {
+  changes[0] = {0, false, 0};
+  std::size_t changed = 1;
+  std::int64_t position = 0;
+  for (std::uint32_t index = first; index < end; ++index) {
+    const Command& command = list.commands[index];
+    if (command.symbol == '>') position += command.count;
+    if (command.symbol == '<') position -= command.count;
+    if (command.symbol == '[' && !is_clear(list, index)) return 0;
+    if (command.symbol != '+' && command.symbol != '-' && command.symbol != '[') continue;
+    auto change = std::find_if(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(changed),
+                               [&](const CellChange& known) { return known.offset == position; });
+    if (change == changes.begin() + static_cast<std::ptrdiff_t>(changed)) changes[changed++] = {position, false, 0};
+    if (command.symbol == '[') {
+      change->cleared = true;
+      change->delta = 0;
+      index = command.partner;
+      continue;
+    }
+    const auto step = static_cast<std::uint8_t>(command.count % 256);
+    change->delta = static_cast<std::uint8_t>(command.symbol == '+' ? change->delta + step : change->delta - step);
+  }
+  return changed;
+}
+
 }  // namespace
 
 // Newton's iteration: odd * odd = 1 (mod 8), and each step doubles the bits that are right.
@@ -54,29 +85,9 @@ void recognise_idiom(const CommandList& list, std::uint32_t open, LoopIdiom& idi
   // A body wider than the tape cannot run a pass; the plain loop reports that exactly.
   if (shape.high - shape.low > TAPE_LAST_CELL) return;
 
-  // At most one cell per command of the body, plus the loop's own.
-  std::array<CellChange, LONGEST_MULTIPLY_BODY + 1> changes;  // filled up to `changed`
-  changes[0] = {0, false, 0};
-  std::size_t changed = 1;
-  std::int64_t position = 0;
-  for (std::uint32_t index = first; index < end; ++index) {
-    const Command& command = list.commands[index];
-    if (command.symbol == '>') position += command.count;
-    if (command.symbol == '<') position -= command.count;
-    if (command.symbol == '[' && !is_clear(list, index)) return;
-    if (command.symbol != '+' && command.symbol != '-' && command.symbol != '[') continue;
-    auto change = std::find_if(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(changed),
-                               [&](const CellChange& known) { return known.offset == position; });
-    if (change == changes.begin() + static_cast<std::ptrdiff_t>(changed)) changes[changed++] = {position, false, 0};
-    if (command.symbol == '[') {
-      change->cleared = true;
-      change->delta = 0;
-      index = command.partner;
-      continue;
-    }
-    const auto step = static_cast<std::uint8_t>(command.count % 256);
-    change->delta = static_cast<std::uint8_t>(command.symbol == '+' ? change->delta + step : change->delta - step);
-  }
+  ChangeList changes;
+  const std::size_t changed = collect_changes(list, first, end, changes);
+  if (changed == 0) return;
   const std::uint8_t own_step = changes.front().delta;
   if (changes.front().cleared || own_step % 2 == 0) return;
 
@@ -93,7 +104,6 @@ void recognise_idiom(const CommandList& list, std::uint32_t open, LoopIdiom& idi
       idiom.terms.push_back({offset, static_cast<std::uint8_t>(change->delta * scale)});
     }
   }
-  return;
 }
 
 }  // namespace plix
