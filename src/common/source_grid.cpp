@@ -23,9 +23,7 @@ SourceGrid::SourceGrid() : SourceGrid(std::string()) {}
 
 SourceGrid::SourceGrid(std::string text) : SourceGrid(std::make_unique<StringStorage>(std::move(text))) {}
 
-SourceGrid::SourceGrid(std::unique_ptr<const SourceStorage> storage) : storage_(std::move(storage)) {
-  index_lines();
-}
+SourceGrid::SourceGrid(std::unique_ptr<const SourceStorage> storage) : storage_(std::move(storage)) { index_lines(); }
 
 void SourceGrid::index_lines() {
   const std::string_view text = storage_->text();

@@ -49,8 +49,8 @@ LoadStatus read_source(int descriptor, std::size_t size_hint, std::string& raw) 
     }
     raw.resize(old_size + static_cast<std::size_t>(got));
     if (got == 0) break;
-    const char* mark = static_cast<const char*>(
-        std::memchr(raw.data() + old_size, END_OF_FILE_MARK, static_cast<std::size_t>(got)));
+    const char* mark =
+        static_cast<const char*>(std::memchr(raw.data() + old_size, END_OF_FILE_MARK, static_cast<std::size_t>(got)));
     if (mark != nullptr) {
       raw.resize(static_cast<std::size_t>(mark - raw.data()));
       break;
@@ -89,7 +89,8 @@ std::unique_ptr<const SourceStorage> copy_source(int descriptor, std::size_t siz
   // Reading at offsets leaves the file position at 0 for the ordinary way.
   std::size_t got = 0;
   while (got < block_size) {
-    const ssize_t part = ::pread(descriptor, static_cast<char*>(block) + got, block_size - got, static_cast<off_t>(got));
+    const ssize_t part =
+        ::pread(descriptor, static_cast<char*>(block) + got, block_size - got, static_cast<off_t>(got));
     if (part < 0 && errno == EINTR) continue;
     if (part <= 0) break;
     got += static_cast<std::size_t>(part);

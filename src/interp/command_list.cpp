@@ -11,9 +11,7 @@
 namespace plix {
 namespace {
 
-bool is_run_command(char symbol) {
-  return symbol == '+' || symbol == '-' || symbol == '>' || symbol == '<';
-}
+bool is_run_command(char symbol) { return symbol == '+' || symbol == '-' || symbol == '>' || symbol == '<'; }
 
 constexpr std::array<bool, 256> COMMAND_BYTES = [] {
   std::array<bool, 256> table{};

@@ -10,10 +10,10 @@ namespace plix {
 
 /// One command, or a run of one of + - > <.
 struct Command {
-  char symbol;           // one of + - > < . , [ ] or '!' for a bracket without a partner
-  std::uint32_t count;   // + - > <: the length of the run
-  std::uint32_t partner; // [ and ]: the index of the other bracket
-  std::uint32_t loop;    // [: the index of its LoopShape
+  char symbol;            // one of + - > < . , [ ] or '!' for a bracket without a partner
+  std::uint32_t count;    // + - > <: the length of the run
+  std::uint32_t partner;  // [ and ]: the index of the other bracket
+  std::uint32_t loop;     // [: the index of its LoopShape
 };
 
 /// What a loop does as a whole, with the positions its body reaches (loops inside it

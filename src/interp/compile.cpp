@@ -161,7 +161,9 @@ class Compiler {
       const Command& command = list_.commands[index];
       switch (command.symbol) {
         case '+': stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(command.count % 256)); break;
-        case '-': stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(256 - command.count % 256)); break;
+        case '-':
+          stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(256 - command.count % 256));
+          break;
         case '>': stretch.move(command.count); break;
         case '<': stretch.move(-std::int64_t{command.count}); break;
         case '.':

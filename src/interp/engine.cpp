@@ -1,8 +1,8 @@
 #include "interp/engine.h"
 
+#include "interp/compile.h"
 #include "interp/native/native_engine.h"
 #include "interp/portable/portable_engine.h"
-#include "interp/compile.h"
 
 namespace plix {
 

@@ -46,23 +46,23 @@ inline constexpr std::int64_t OFFSET_LIMIT = std::int64_t{1} << 30;
 //   Halt             tested; p += offset; the run ends here with Finished
 // How operations combine into larger shapes (multiply groups, static and moving loops,
 // decrement chains) is in layout.h.
-#define PLIX_OPCODES(X)                                                                  \
-  X(Add, OFFSET | VALUE, CHANGES_CELL)                                                   \
-  X(Set, OFFSET | VALUE, CHANGES_CELL)                                                   \
-  X(Move, OFFSET | RANGE, TESTED | MOVES_POINTER)                                        \
-  X(Check, RANGE, TESTED)                                                                \
-  X(Output, OFFSET | RANGE, TESTED)                                                      \
-  X(Input, OFFSET | RANGE, TESTED)                                                       \
-  X(LoopStart, OFFSET | TARGET | RANGE, TESTED | MOVES_POINTER)                          \
-  X(LoopEnd, OFFSET | TARGET | RANGE, TESTED | MOVES_POINTER)                            \
-  X(StaticLoop, TARGET | ALTERNATIVE | RANGE, PICKS_BY_REACH)                             \
-  X(Jump, TARGET, NO_FALL_THROUGH)                                                       \
-  X(JumpIfAbove, OFFSET | VALUE | TARGET | RANGE, TESTED | MOVES_POINTER)                \
-  X(Multiply, OFFSET | TARGET | RANGE, MULTIPLY_HEAD)                                    \
-  X(MultiplyChecked, OFFSET | TARGET | RANGE, MULTIPLY_HEAD | TESTED)                    \
-  X(MultiplyAdd, OFFSET | VALUE, IN_MULTIPLY_GROUP)                                      \
-  X(Scan, OFFSET, 0)                                                                     \
-  X(Unbalanced, RANGE, TESTED | ENDS_RUN | NO_FALL_THROUGH)                              \
+#define PLIX_OPCODES(X)                                                   \
+  X(Add, OFFSET | VALUE, CHANGES_CELL)                                    \
+  X(Set, OFFSET | VALUE, CHANGES_CELL)                                    \
+  X(Move, OFFSET | RANGE, TESTED | MOVES_POINTER)                         \
+  X(Check, RANGE, TESTED)                                                 \
+  X(Output, OFFSET | RANGE, TESTED)                                       \
+  X(Input, OFFSET | RANGE, TESTED)                                        \
+  X(LoopStart, OFFSET | TARGET | RANGE, TESTED | MOVES_POINTER)           \
+  X(LoopEnd, OFFSET | TARGET | RANGE, TESTED | MOVES_POINTER)             \
+  X(StaticLoop, TARGET | ALTERNATIVE | RANGE, PICKS_BY_REACH)             \
+  X(Jump, TARGET, NO_FALL_THROUGH)                                        \
+  X(JumpIfAbove, OFFSET | VALUE | TARGET | RANGE, TESTED | MOVES_POINTER) \
+  X(Multiply, OFFSET | TARGET | RANGE, MULTIPLY_HEAD)                     \
+  X(MultiplyChecked, OFFSET | TARGET | RANGE, MULTIPLY_HEAD | TESTED)     \
+  X(MultiplyAdd, OFFSET | VALUE, IN_MULTIPLY_GROUP)                       \
+  X(Scan, OFFSET, 0)                                                      \
+  X(Unbalanced, RANGE, TESTED | ENDS_RUN | NO_FALL_THROUGH)               \
   X(Halt, OFFSET | RANGE, TESTED | MOVES_POINTER | ENDS_RUN | NO_FALL_THROUGH)
 
 #define PLIX_OPCODE_NAME(name, fields, traits) name,

@@ -10,7 +10,14 @@ namespace {
 
 bool is_command(char character) {
   switch (character) {
-    case '+': case '-': case '>': case '<': case '[': case ']': case '.': case ',': return true;
+    case '+':
+    case '-':
+    case '>':
+    case '<':
+    case '[':
+    case ']':
+    case '.':
+    case ',': return true;
     default: return false;
   }
 }
@@ -48,9 +55,7 @@ void Stepper::take_step() {
       break;
     }
     case '.': output_ += static_cast<char>(cell); break;
-    case ',':
-      cell = input_next_ < input_.size() ? static_cast<std::uint8_t>(input_[input_next_++]) : 0xFF;
-      break;
+    case ',': cell = input_next_ < input_.size() ? static_cast<std::uint8_t>(input_[input_next_++]) : 0xFF; break;
     case '[':
     case ']': {
       const std::uint32_t partner = partners_[at];

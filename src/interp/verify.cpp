@@ -35,7 +35,9 @@ std::optional<std::string> fields_problem(const Operation& operation, std::size_
 // the tape, no further than the spare bytes; a test that reaches further comes first, as a
 // Check. Tests made before what they cover (Check, a multiply group's, a loop's reach) may
 // reach any distance.
-bool tests_after_what_it_covers(Opcode code) { return has(code, TESTED) && code != Opcode::Check && !has(code, MULTIPLY_HEAD); }
+bool tests_after_what_it_covers(Opcode code) {
+  return has(code, TESTED) && code != Opcode::Check && !has(code, MULTIPLY_HEAD);
+}
 
 class Verifier {
  public:
@@ -51,7 +53,8 @@ class Verifier {
       }
       const bool last = index + 1 == program_.size();
       if (has(operation.code, ENDS_RUN) != last) {
-        return at(index, last ? "the program does not end in Halt or Unbalanced" : "the run ends before the last operation");
+        return at(index,
+                  last ? "the program does not end in Halt or Unbalanced" : "the run ends before the last operation");
       }
     }
     for (std::size_t index = 0; index < program_.size(); ++index) {
@@ -90,9 +93,8 @@ class Verifier {
         break;
       default: break;
     }
-    if (tests_after_what_it_covers(operation.code) &&
-        (operation.low < -static_cast<std::int64_t>(SPARE_TAPE_BYTES) ||
-         operation.high > static_cast<std::int64_t>(SPARE_TAPE_BYTES))) {
+    if (tests_after_what_it_covers(operation.code) && (operation.low < -static_cast<std::int64_t>(SPARE_TAPE_BYTES) ||
+                                                       operation.high > static_cast<std::int64_t>(SPARE_TAPE_BYTES))) {
       return "a test after its stretch reaches beyond the spare bytes";
     }
     return std::nullopt;

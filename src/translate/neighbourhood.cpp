@@ -11,8 +11,8 @@ unsigned char cell_or_blank(std::string_view line, std::int64_t column) {
 
 }  // namespace
 
-Neighbours Neighbourhood::read_near_an_edge(std::string_view above, std::string_view current,
-                                            std::string_view below, std::int64_t column) {
+Neighbours Neighbourhood::read_near_an_edge(std::string_view above, std::string_view current, std::string_view below,
+                                            std::int64_t column) {
   std::array<unsigned char, DIRECTION_COUNT> cells{};
   for (int code = 1; code <= DIRECTION_COUNT; ++code) {
     const DirectionInfo& info = direction_info(direction_from_code(code));

@@ -41,9 +41,8 @@ class Neighbourhood {
     const auto left = static_cast<std::size_t>(column_ - 1);
     if (left >= inner_columns_) return read_near_an_edge(above_, current_, below_, column_);
     // Columns left, left + 1 and left + 2, in the order of the direction codes.
-    return neighbours_of({cell(current_, left + 2), cell(current_, left), cell(below_, left + 2),
-                          cell(below_, left), cell(below_, left + 1), cell(above_, left + 1),
-                          cell(above_, left + 2), cell(above_, left)});
+    return neighbours_of({cell(current_, left + 2), cell(current_, left), cell(below_, left + 2), cell(below_, left),
+                          cell(below_, left + 1), cell(above_, left + 1), cell(above_, left + 2), cell(above_, left)});
   }
 
   /// Moves one step in `direction`.

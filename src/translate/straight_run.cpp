@@ -64,8 +64,7 @@ static_assert(runs_follow_next_step());
 
 }  // namespace
 
-Position walk_straight_on(const SourceGrid& grid, Direction direction, Position position,
-                          CommandText& commands) {
+Position walk_straight_on(const SourceGrid& grid, Direction direction, Position position, CommandText& commands) {
   const DirectionInfo& info = direction_info(direction);
   if (direction == Direction::Right || direction == Direction::Left) {
     // Along one line the run is one search for the next blank: no row to look up per step.

@@ -11,7 +11,6 @@ namespace plix {
 /// while the cell straight ahead is a path cell (which always wins), appends their commands
 /// (a digit gives its count, any other character none) and returns where the run stops: on
 /// the last path cell before a blank, or at `position` when the cell ahead is blank.
-Position walk_straight_on(const SourceGrid& grid, Direction direction, Position position,
-                          CommandText& commands);
+Position walk_straight_on(const SourceGrid& grid, Direction direction, Position position, CommandText& commands);
 
 }  // namespace plix

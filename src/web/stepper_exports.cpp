@@ -54,16 +54,12 @@ std::int32_t plix_stepper_position() { return static_cast<std::int32_t>(stepper-
 std::int32_t plix_stepper_pointer() { return stepper->tape().data_pointer; }
 const unsigned char* plix_stepper_tape() { return stepper->tape().cells.data(); }
 
-const unsigned char* plix_stepper_output() {
-  return reinterpret_cast<const unsigned char*>(stepper->output().data());
-}
+const unsigned char* plix_stepper_output() { return reinterpret_cast<const unsigned char*>(stepper->output().data()); }
 std::uint32_t plix_stepper_output_length() { return web::length_of(stepper->output()); }
 
 double plix_stepper_step_count() { return static_cast<double>(stepper->step_count()); }
 
-int plix_stepper_ending() {
-  return stepper->ending() ? web::run_status(*stepper->ending()) : STILL_RUNNING;
-}
+int plix_stepper_ending() { return stepper->ending() ? web::run_status(*stepper->ending()) : STILL_RUNNING; }
 
 const char* plix_stepper_message() { return message.data(); }
 std::uint32_t plix_stepper_message_length() { return web::length_of(message); }

@@ -46,9 +46,7 @@ void PrintTo(const GridCase& test_case, std::ostream* out) { *out << test_case.n
 
 class GridTable : public ::testing::TestWithParam<GridCase> {};
 
-TEST_P(GridTable, HoldsEveryLine) {
-  EXPECT_EQ(rows_of(SourceGrid(GetParam().text)), GetParam().rows);
-}
+TEST_P(GridTable, HoldsEveryLine) { EXPECT_EQ(rows_of(SourceGrid(GetParam().text)), GetParam().rows); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GridTable, ::testing::ValuesIn(GRID_CASES),
                          [](const auto& param_info) { return testing::case_name(param_info.param.name); });

@@ -27,8 +27,7 @@ std::string file_text(const std::filesystem::path& path) {
 TEST(Corpus, EveryProgramFitsTheClassicGridAndWalksBack) {
   const std::filesystem::path corpus = PLIX_BF_CORPUS_DIR;
   if (!std::filesystem::is_directory(corpus)) {
-    GTEST_SKIP() << "brainfuck corpus not found at " << corpus
-                 << " (set the CMake cache variable PLIX_BF_CORPUS)";
+    GTEST_SKIP() << "brainfuck corpus not found at " << corpus << " (set the CMake cache variable PLIX_BF_CORPUS)";
   }
   std::vector<std::filesystem::path> programs;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
@@ -47,8 +46,7 @@ TEST(Corpus, EveryProgramFitsTheClassicGridAndWalksBack) {
     const auto walked = walk_picture(lines);
     EXPECT_EQ(walked.ending, WalkEnding::PathEnd);
     EXPECT_TRUE(walked.commands == commands) << "the path does not translate back";
-    std::cout << program.filename().string() << ": " << commands.size() << " commands, "
-              << lines.size() << " lines\n";
+    std::cout << program.filename().string() << ": " << commands.size() << " commands, " << lines.size() << " lines\n";
     all_commands += commands.size();
     all_lines += lines.size();
   }

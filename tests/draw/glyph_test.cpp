@@ -64,8 +64,7 @@ std::string commands_of(const Plan& plan) {
     for (const PlacedGlyph& placed : plan.lanes[lane]) {
       const Glyph& glyph = glyph_table()[placed.glyph];
       for (std::size_t step = 0; step < glyph.step_count; ++step) {
-        const char command =
-            direction_info(page_direction(glyph.steps[step].direction, lane)).command;
+        const char command = direction_info(page_direction(glyph.steps[step].direction, lane)).command;
         commands.append(placed.counts[step], command);
       }
     }
@@ -88,16 +87,13 @@ TEST(Glyphs, EveryThreeInARowWalkWithoutForks) {
           const PlacedGlyph c = placed_with_counts(third, pattern_seed + 2);
           Plan plan;
           plan.lanes = {{a, b, c}, {c, b, a}, {b}};
-          const int used = glyph_table()[first].width + glyph_table()[second].width +
-                           glyph_table()[third].width;
+          const int used = glyph_table()[first].width + glyph_table()[second].width + glyph_table()[third].width;
           const int width = LANE_MARGIN + used + static_cast<int>(pattern_seed % 3);
           const auto walked = walk_picture(render_picture(plan, width));
           ASSERT_EQ(walked.ending, WalkEnding::PathEnd)
-              << glyph_table()[first].name << ", " << glyph_table()[second].name << ", "
-              << glyph_table()[third].name;
+              << glyph_table()[first].name << ", " << glyph_table()[second].name << ", " << glyph_table()[third].name;
           ASSERT_EQ(walked.commands, commands_of(plan))
-              << glyph_table()[first].name << ", " << glyph_table()[second].name << ", "
-              << glyph_table()[third].name;
+              << glyph_table()[first].name << ", " << glyph_table()[second].name << ", " << glyph_table()[third].name;
           ++pictures;
         }
       }

@@ -46,9 +46,8 @@ TEST(RoundTrip, RandomTexts) {
     for (int piece = 0; piece < pieces; ++piece) {
       const char command = COMMANDS[std::uniform_int_distribution<std::size_t>(0, 7)(random)];
       // Mostly single commands, now and then a run long enough to need several digits.
-      const int run = std::uniform_int_distribution<int>(0, 9)(random) < 7
-                          ? 1
-                          : std::uniform_int_distribution<int>(2, 40)(random);
+      const int run =
+          std::uniform_int_distribution<int>(0, 9)(random) < 7 ? 1 : std::uniform_int_distribution<int>(2, 40)(random);
       commands.append(static_cast<std::size_t>(run), command);
     }
     const int width = widths()[static_cast<std::size_t>(round) % widths().size()];

@@ -37,9 +37,16 @@ const TextModeCase TEXT_MODE_CASES[] = {
     {"lone CR is a character", "a\rb\n", "a\rb|"},
     {"CR CR LF keeps the first CR", "a\r\r\nb", "a\r|b|"},
     {"CR at the very end stays", "a\r", "a\r|"},
-    {"0x1A ends the file", std::string("ab\x1a" "cd\nef"), "ab|"},
+    {"0x1A ends the file",
+     std::string("ab\x1a"
+                 "cd\nef"),
+     "ab|"},
     {"CR before 0x1A stays", std::string("a\r\x1a\n"), "a\r|"},
-    {"0xFF is stored and reading goes on", "a\xff" "b\xff", "a\xff" "b\xff|"},
+    {"0xFF is stored and reading goes on",
+     "a\xff"
+     "b\xff",
+     "a\xff"
+     "b\xff|"},
     {"NUL and tab are stored", std::string("a\0\tb", 4), std::string("a\0\tb|", 5)},
     {"byte-order mark takes cells", "\xef\xbb\xbfx", "\xef\xbb\xbfx|"},
     {"leading line ends leave blank rows", "\n\n\nx", "|||x|"},
@@ -54,17 +61,18 @@ TEST_P(TextMode, GivesExpectedRows) {
   EXPECT_EQ(rows_of(SourceGrid(apply_text_mode(text.raw))), text.rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextMode, ::testing::ValuesIn(TEXT_MODE_CASES), [](const auto& param_info) { return testing::case_name(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextMode, ::testing::ValuesIn(TEXT_MODE_CASES),
+                         [](const auto& param_info) { return testing::case_name(param_info.param.name); });
 
 /// A scratch folder per test, removed afterwards.
 class ScratchFolder {
  public:
   ScratchFolder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = std::filesystem::temp_directory_path() /
-                 testing::case_name("plix_load_test_" +
-                                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                    test->test_suite_name() + "_" + test->name());
+    directory_ =
+        std::filesystem::temp_directory_path() /
+        testing::case_name("plix_load_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                           test->test_suite_name() + "_" + test->name());
     std::filesystem::create_directories(directory_);
   }
   ~ScratchFolder() { std::filesystem::remove_all(directory_); }
@@ -114,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextModeFromFile, ::testing::ValuesIn(TEXT_MODE_
                          [](const auto& param_info) { return testing::case_name(param_info.param.name); });
 
 TEST_F(LoadFile, ReadsBytesThroughTextMode) {
-  const LoadedSource source = load_source(write("crlf.plix", "a\r\nb\rc\x1a" "d").c_str());
+  const LoadedSource source = load_source(write("crlf.plix",
+                                                "a\r\nb\rc\x1a"
+                                                "d")
+                                              .c_str());
   ASSERT_EQ(source.status, LoadStatus::Loaded);
   EXPECT_EQ(rows_of(source.grid), "a|b\rc|");
 }

@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary command text and standard input through both interpreter engines,
 // each compared with the literal model. Output and ending, and after a normal end the pointer
-// and the whole tape, must agree whenever the model finishes within its step budget; programs that run longer are skipped, since the interpreter has no
-// budget of its own.
+// and the whole tape, must agree whenever the model finishes within its step budget; programs that run longer are
+// skipped, since the interpreter has no budget of its own.
 //
 // Input layout: the command text up to the first 0x00 byte; after it one settings byte,
 // then standard input. Bits 0 to 6 of the settings cap the output (0 to 126 bytes, as a

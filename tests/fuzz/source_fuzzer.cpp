@@ -73,8 +73,7 @@ void check_grid(const SourceGrid& grid, const std::vector<std::string>& lines) {
     const std::string& line = lines[row];
     const auto row_index = static_cast<std::int64_t>(row);
     for (std::size_t column = 0; column <= line.size(); ++column) {
-      const unsigned char expected =
-          column < line.size() ? static_cast<unsigned char>(line[column]) : plix::BLANK_CELL;
+      const unsigned char expected = column < line.size() ? static_cast<unsigned char>(line[column]) : plix::BLANK_CELL;
       PLIX_FUZZ_CHECK(grid.at({row_index, static_cast<std::int64_t>(column)}) == expected);
     }
     PLIX_FUZZ_CHECK(grid.at({row_index, -1}) == plix::BLANK_CELL);
@@ -99,8 +98,7 @@ plix::StepCode literal_next_step(const SourceGrid& grid, plix::Direction previou
   bool straight_ahead = false;
   for (int code = 1; code <= 8; ++code) {
     if (!enabled[code] || straight_ahead) continue;
-    const unsigned char character =
-        grid.at({position.row + row_change[code], position.column + column_change[code]});
+    const unsigned char character = grid.at({position.row + row_change[code], position.column + column_change[code]});
     if (character == ' ') continue;
     recorded = code;
     recorded_character = character;
@@ -124,7 +122,8 @@ void check_walk(const SourceGrid& grid, const WalkResult& walk, const std::strin
       grid, plain_commands, [&grid](plix::Direction previous, Position position, plix::StepCode code) {
         PLIX_FUZZ_CHECK(code == literal_next_step(grid, previous, position));
         if (code == plix::STEP_LAYOUT_ERROR || code == plix::STEP_END) return;
-        const plix::DirectionInfo& info = plix::direction_info(plix::direction_from_code(plix::step_direction_code(code)));
+        const plix::DirectionInfo& info =
+            plix::direction_info(plix::direction_from_code(plix::step_direction_code(code)));
         PLIX_FUZZ_CHECK(grid.at({position.row + info.row_change, position.column + info.column_change}) !=
                         plix::BLANK_CELL);
       });

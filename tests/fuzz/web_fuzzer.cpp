@@ -88,8 +88,8 @@ void check_run(std::string_view input) {
   run_output.clear();
   const int ending = plix_run(bytes_of(commands), length_of(commands), bytes_of(input), length_of(input));
   PLIX_FUZZ_CHECK(ending == plix_stepper_ending());
-  PLIX_FUZZ_CHECK(run_output == text_of(reinterpret_cast<const char*>(plix_stepper_output()),
-                                        plix_stepper_output_length()));
+  PLIX_FUZZ_CHECK(run_output ==
+                  text_of(reinterpret_cast<const char*>(plix_stepper_output()), plix_stepper_output_length()));
   PLIX_FUZZ_CHECK(text_of(plix_run_message(), plix_run_message_length()) ==
                   text_of(plix_stepper_message(), plix_stepper_message_length()));
   const std::int32_t position = plix_run_error_position();

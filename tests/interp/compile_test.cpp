@@ -17,8 +17,7 @@ struct CompileCase {
 };
 
 const CompileCase COMPILE_CASES[] = {
-    {"runs fold and moves become offsets tested at the end", "+++>>--<",
-     "Add 0 3\nAdd 2 254\nHalt 1 [0,2]\n"},
+    {"runs fold and moves become offsets tested at the end", "+++>>--<", "Add 0 3\nAdd 2 254\nHalt 1 [0,2]\n"},
     {"a clear then additions is a set", ">[-]+++", "Set 1 3\nHalt 1 [0,1]\n"},
     {"copy loop tests its reach only when it runs", "+++[->++<]",
      "Add 0 3\nMultiplyChecked 0 ->3 [0,1]\nMultiplyAdd 1 2\nSet 0 0\nHalt 0\n"},
@@ -33,8 +32,7 @@ const CompileCase COMPILE_CASES[] = {
     {"the addition to the cell a loop tests comes last", "+[>+<->+]",
      "Add 0 1\nLoopStart 0 ->5\nAdd 0 255\nAdd 1 2\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
     {"output ends a tested stretch", ">.<.", "Output 1 [0,1]\nOutput 0\nHalt 0\n"},
-    {"a loop whose body ends in a scan runs once", "+[-[>]]",
-     "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nScan 1\nHalt 0\n"},
+    {"a loop whose body ends in a scan runs once", "+[-[>]]", "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nScan 1\nHalt 0\n"},
     {"a loop whose body ends with a loop on its own cell runs once", "+[->+<[->+<,]]",
      "Add 0 1\nStaticLoop ->17 else ->10 [0,1]\nAdd 1 1\nAdd 0 255\nLoopStart 0 ->9\nAdd 1 1\nAdd 0 255\n"
      "Input 0\nLoopEnd 0 ->5\nJump ->17\nAdd 1 1\nAdd 0 255\nLoopStart 0 ->17 [0,1]\nAdd 1 1\nAdd 0 255\n"
@@ -46,8 +44,7 @@ const CompileCase COMPILE_CASES[] = {
      "Add 0 1\nLoopStart 0 ->6\nOutput 0\nAdd 0 255\nAdd 2 1\nLoopEnd -1 ->2 [-1,2]\nHalt 0\n"},
     {"moving loop reaching to one side only keeps its test in every pass", "+[-<<]",
      "Add 0 1\nLoopStart 0 ->4\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
-    {"later passes of a loop copied through its own cell are done at once",
-     "+++[>[-]<[->+>+<<]>>[-<<+>>]<<->++<]",
+    {"later passes of a loop copied through its own cell are done at once", "+++[>[-]<[->+>+<<]>>[-<<+>>]<<->++<]",
      "Add 0 3\nStaticLoop ->28 else ->17 [0,2]\n"
      "Set 1 0\nMultiply 0 ->6 [0,2]\nMultiplyAdd 1 1\nMultiplyAdd 2 1\nSet 0 0\n"
      "Multiply 2 ->9 [0,2]\nMultiplyAdd 0 1\nSet 2 0\nAdd 1 2\nAdd 0 255\n"
@@ -97,8 +94,7 @@ const StartCase START_CASES[] = {
      "Add 0 1\nLoopStart 0 ->4\nAdd 1 1\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
     {"a loop that walks back keeps its test", ">>>>+[-<<]", 0,
      "Add 4 1\nLoopStart 4 ->4\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
-    {"a check left testing nothing goes, and what jumped to it lands after it",
-     "+++++[->+<[->+<[->+<[->>+<<]]]]", 0,
+    {"a check left testing nothing goes, and what jumped to it lands after it", "+++++[->+<[->+<[->+<[->>+<<]]]]", 0,
      "Add 0 5\nJumpIfAbove 0 3 ->6\nMultiply 0 ->4 [0,1]\nMultiplyAdd 1 1\nSet 0 0\nJump ->11\n"
      "Add 1 3\nAdd 0 253\nMultiply 0 ->10 [0,2]\nMultiplyAdd 2 1\nSet 0 0\nHalt 0\n"},
 };

@@ -1,6 +1,6 @@
 // Runs the interpreter and the literal model on many generated programs and requires the
-// same output bytes and the same ending, and after a normal end the same tape. PLIX_DIFFERENTIAL_CASES and PLIX_DIFFERENTIAL_SEED
-// widen or move the run.
+// same output bytes and the same ending, and after a normal end the same tape. PLIX_DIFFERENTIAL_CASES and
+// PLIX_DIFFERENTIAL_SEED widen or move the run.
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 
 #include "interp/compile_problem.h"
 #include "interp/engine.h"
-#include "interp/stepper.h"
 #include "interp/literal_model.h"
 #include "interp/program_generator.h"
+#include "interp/stepper.h"
 #include "interp/string_io.h"
 
 namespace plix {
@@ -63,13 +63,11 @@ TEST_P(Differential, EngineAgreesWithLiteralModel) {
     // After an error the process ends, so only a normal end leaves a tape that matters.
     if (ending == RunEnding::Finished) {
       ASSERT_TRUE(tape.data_pointer == model.data_pointer && tape.cells == model.cells)
-          << "tape differs, seed " << seed << " case " << index << ": " << testing::printable_case(generated)
-          << parts;
+          << "tape differs, seed " << seed << " case " << index << ": " << testing::printable_case(generated) << parts;
     }
   }
-  std::printf("compared %llu of %llu generated programs (seed %llu)\n",
-              static_cast<unsigned long long>(compared), static_cast<unsigned long long>(cases),
-              static_cast<unsigned long long>(seed));
+  std::printf("compared %llu of %llu generated programs (seed %llu)\n", static_cast<unsigned long long>(compared),
+              static_cast<unsigned long long>(cases), static_cast<unsigned long long>(seed));
   EXPECT_GT(compared, cases / 2);
 }
 

@@ -80,8 +80,8 @@ struct Model {
 
 }  // namespace
 
-ModelRun run_literal_model(const std::string& commands, const std::string& input,
-                           std::uint64_t step_budget, std::size_t output_limit) {
+ModelRun run_literal_model(const std::string& commands, const std::string& input, std::uint64_t step_budget,
+                           std::size_t output_limit) {
   Model model;
   model.text.assign(commands.begin(), commands.end());
   model.text.push_back('\0');

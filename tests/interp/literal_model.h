@@ -23,7 +23,7 @@ struct ModelRun {
 
 /// Runs `commands` with `input`, taking at most `step_budget` characters (loop tests
 /// included). Output that a failing write would lose is modelled by `output_limit`.
-ModelRun run_literal_model(const std::string& commands, const std::string& input,
-                           std::uint64_t step_budget, std::size_t output_limit = std::string::npos);
+ModelRun run_literal_model(const std::string& commands, const std::string& input, std::uint64_t step_budget,
+                           std::size_t output_limit = std::string::npos);
 
 }  // namespace plix::testing

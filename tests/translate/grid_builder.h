@@ -25,11 +25,9 @@ inline SourceGrid grid_of_rows(const std::vector<std::string>& rows) {
 /// Characters on blank rows of `width` blanks each, `height` rows in all.
 inline SourceGrid grid_of_placements(std::int64_t height, std::int64_t width,
                                      const std::vector<Placement>& placements) {
-  std::vector<std::string> rows(static_cast<std::size_t>(height),
-                                std::string(static_cast<std::size_t>(width), ' '));
+  std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), ' '));
   for (const Placement& placement : placements) {
-    rows[static_cast<std::size_t>(placement.row)][static_cast<std::size_t>(placement.column)] =
-        placement.character;
+    rows[static_cast<std::size_t>(placement.row)][static_cast<std::size_t>(placement.column)] = placement.character;
   }
   return grid_of_rows(rows);
 }

@@ -48,8 +48,7 @@ const StepCase STEP_CASES[] = {
     {"straight digit counts", {"  7"}, Direction::Right, {0, 1}, 17},
     {"straight ahead beats six others", {"# #", "# #", "#a#"}, Direction::Down, {1, 1}, 50},
     {"straight digit beats six others", {"# #", "# #", "#3#"}, Direction::Down, {1, 1}, 53},
-    {"a digit does not settle a fork", {" a", "", " 5"}, Direction::Right, {1, 1},
-     STEP_LAYOUT_ERROR},
+    {"a digit does not settle a fork", {" a", "", " 5"}, Direction::Right, {1, 1}, STEP_LAYOUT_ERROR},
     {"turn onto a letter emits once", {"", "", " a"}, Direction::Right, {1, 1}, 51},
     {"turn onto a digit gives its value", {"", "", " 4"}, Direction::Right, {1, 1}, 54},
     {"turn onto zero emits nothing", {"", "", " 0"}, Direction::Right, {1, 1}, 50},
@@ -89,29 +88,23 @@ TEST(Step, NeverGoesBackToTheCellJustLeft) {
 // next line's first cells are never taken for it.
 TEST(Step, NoWrapAroundAtTheRightEdge) {
   const std::int64_t r = 50;
-  EXPECT_EQ(step_at(grid_of_placements(60, 200, {{r - 1, 199, '#'}, {r + 1, 199, '#'}}),
-                      Direction::Right, {r, 199}),
+  EXPECT_EQ(step_at(grid_of_placements(60, 200, {{r - 1, 199, '#'}, {r + 1, 199, '#'}}), Direction::Right, {r, 199}),
             STEP_LAYOUT_ERROR);
-  EXPECT_EQ(step_at(grid_of_placements(60, 200, {{r + 1, 199, '#'}}), Direction::Right, {r, 199}),
-            51);
-  EXPECT_EQ(step_at(grid_of_placements(60, 200,
-                                         {{r, 198, '#'}, {r, 0, '#'}, {r + 1, 0, '#'}, {r + 2, 0, '#'}}),
-                      Direction::Right, {r, 199}),
+  EXPECT_EQ(step_at(grid_of_placements(60, 200, {{r + 1, 199, '#'}}), Direction::Right, {r, 199}), 51);
+  EXPECT_EQ(step_at(grid_of_placements(60, 200, {{r, 198, '#'}, {r, 0, '#'}, {r + 1, 0, '#'}, {r + 2, 0, '#'}}),
+                    Direction::Right, {r, 199}),
             STEP_END);
 }
 
 TEST(Step, NoWrapAroundAtTheLeftEdge) {
   const std::int64_t r = 50;
-  EXPECT_EQ(step_at(grid_of_placements(60, 200,
-                                         {{r, 1, '#'}, {r - 2, 199, '#'}, {r - 1, 199, '#'}, {r, 199, '#'}}),
-                      Direction::Left, {r, 0}),
+  EXPECT_EQ(step_at(grid_of_placements(60, 200, {{r, 1, '#'}, {r - 2, 199, '#'}, {r - 1, 199, '#'}, {r, 199, '#'}}),
+                    Direction::Left, {r, 0}),
             STEP_END);
 }
 
 TEST(Step, BottomRowOfAClassicGrid) {
-  EXPECT_EQ(step_at(grid_of_placements(10000, 3, {{9998, 1, '#'}, {9999, 2, '#'}}), Direction::Down,
-                      {9999, 1}),
-            11);
+  EXPECT_EQ(step_at(grid_of_placements(10000, 3, {{9998, 1, '#'}, {9999, 2, '#'}}), Direction::Down, {9999, 1}), 11);
 }
 
 // Lines longer than the classic 200 columns are neighbours like any other cells.

@@ -96,8 +96,10 @@ TEST(Walk, LongSnakeAcrossManyLinesIsWalkedToItsEnd) {
   // along odd ones, joined by single cells at the ends.
   std::vector<std::string> rows;
   for (int line = 0; line < 2000; ++line) {
-    if (line % 2 == 0) rows.push_back(" " + std::string(198, '#'));
-    else rows.push_back(line % 4 == 1 ? std::string(199, ' ') + "#" : "#");
+    if (line % 2 == 0)
+      rows.push_back(" " + std::string(198, '#'));
+    else
+      rows.push_back(line % 4 == 1 ? std::string(199, ' ') + "#" : "#");
   }
   // Even lines run from column 1 to 198; the odd lines' single cells join their ends.
   const Walked walked = walk(rows);
@@ -119,19 +121,43 @@ struct WalkCase {
 };
 
 const WalkCase WALK_CASES[] = {
-    {"run east stops at the end of a short line", " 12\n   3\n", "+++>>>", WalkEnding::PathEnd, {1, 3},
+    {"run east stops at the end of a short line",
+     " 12\n   3\n",
+     "+++>>>",
+     WalkEnding::PathEnd,
+     {1, 3},
      Direction::DownRight},
-    {"run east to the end of a last line without line end", " 123", "++++++", WalkEnding::PathEnd, {0, 3},
+    {"run east to the end of a last line without line end",
+     " 123",
+     "++++++",
+     WalkEnding::PathEnd,
+     {0, 3},
      Direction::Right},
-    {"run east over letters counts only its digits", " ab3c5d\n", "+++++++++", WalkEnding::PathEnd, {0, 6},
+    {"run east over letters counts only its digits",
+     " ab3c5d\n",
+     "+++++++++",
+     WalkEnding::PathEnd,
+     {0, 6},
      Direction::Right},
     {"run west to column 0", " 000\n   0\n1230\n", "------", WalkEnding::PathEnd, {2, 0}, Direction::Left},
-    {"run west stops at a blank and turns", " 00000\n     0\n 2 340\n  5\n", "-------<<<<<,,",
-     WalkEnding::PathEnd, {2, 1}, Direction::UpLeft},
-    {"endless path closes after runs east, down, west and up-left", " 111111\n  1   1\n   1  1\n    111\n",
-     "++++++[[[--,,,+", WalkEnding::EndlessPath, {0, 2}, Direction::Right},
-    {"endless path closes after runs down, east and up-left", "\n1\n11\n1 1\n1111\n", "[[[[+++,,,[",
-     WalkEnding::EndlessPath, {2, 0}, Direction::Down},
+    {"run west stops at a blank and turns",
+     " 00000\n     0\n 2 340\n  5\n",
+     "-------<<<<<,,",
+     WalkEnding::PathEnd,
+     {2, 1},
+     Direction::UpLeft},
+    {"endless path closes after runs east, down, west and up-left",
+     " 111111\n  1   1\n   1  1\n    111\n",
+     "++++++[[[--,,,+",
+     WalkEnding::EndlessPath,
+     {0, 2},
+     Direction::Right},
+    {"endless path closes after runs down, east and up-left",
+     "\n1\n11\n1 1\n1111\n",
+     "[[[[+++,,,[",
+     WalkEnding::EndlessPath,
+     {2, 0},
+     Direction::Down},
 };
 
 void PrintTo(const WalkCase& test_case, std::ostream* out) { *out << test_case.name; }
@@ -230,7 +256,8 @@ std::string random_picture(std::mt19937& random) {
   const auto place = [&](std::int64_t row, std::int64_t column) {
     std::string& line = rows[static_cast<std::size_t>(row)];
     if (line.size() <= static_cast<std::size_t>(column)) line.resize(static_cast<std::size_t>(column) + 1, ' ');
-    line[static_cast<std::size_t>(column)] = CHARACTERS[static_cast<std::size_t>(below(static_cast<std::uint32_t>(CHARACTERS.size())))];
+    line[static_cast<std::size_t>(column)] =
+        CHARACTERS[static_cast<std::size_t>(below(static_cast<std::uint32_t>(CHARACTERS.size())))];
   };
   if (below(4) == 0) place(0, 0);
   Position at{0, 0};
@@ -257,7 +284,8 @@ std::string random_picture(std::mt19937& random) {
     place(next.row, next.column);
     at = next;
   }
-  for (std::int64_t stray = below(3); stray > 0; --stray) place(below(static_cast<std::uint32_t>(height)), below(static_cast<std::uint32_t>(width)));
+  for (std::int64_t stray = below(3); stray > 0; --stray)
+    place(below(static_cast<std::uint32_t>(height)), below(static_cast<std::uint32_t>(width)));
   std::string text;
   for (const std::string& row : rows) text += row + '\n';
   if (below(2) == 0) text.pop_back();
@@ -308,7 +336,8 @@ TEST(Neighbourhood, EveryByteInEveryPlaceIsAPathCellUnlessBlank) {
           if (cells[index] != BLANK_CELL) expected |= 1u << index;
         }
         const Neighbours neighbours = neighbours_of(cells);
-        ASSERT_EQ(neighbours.path_cells, expected) << "filler " << int{filler} << " place " << place << " byte " << byte;
+        ASSERT_EQ(neighbours.path_cells, expected)
+            << "filler " << int{filler} << " place " << place << " byte " << byte;
         ASSERT_EQ(neighbours.character(direction_from_code(static_cast<int>(place) + 1)), byte);
       }
     }

@@ -58,8 +58,9 @@ TEST(WebWalk, WalksItsOwnSourceTextAgain) {
 TEST(WebWalk, AForkGivesItsCellAndWaysAndThePrintedReport) {
   EXPECT_EQ(walk(" ab\n  ##\n"), 1);
   EXPECT_EQ(command_text(), "+");
-  EXPECT_EQ(message(), "\nPlix Layout Error at [1][3]... (Line|Letter)\n"
-                       "Debug Information:  gotback = 0  gotdir = 0  gotcount = 0  pre-direction = 1\n");
+  EXPECT_EQ(message(),
+            "\nPlix Layout Error at [1][3]... (Line|Letter)\n"
+            "Debug Information:  gotback = 0  gotdir = 0  gotcount = 0  pre-direction = 1\n");
   // The fork at (0, 2); its ways down-right and down, in the order of the direction codes.
   EXPECT_EQ(ending_cells(), (std::vector<std::int32_t>{0, 2, 1, 3, 1, 2}));
   EXPECT_EQ(plix_step_count(), 2u);
@@ -187,9 +188,9 @@ TEST(WebDraw, DrawsAPictureThatWalksBackToTheCommands) {
 TEST(WebDraw, RefusesWidthsAsPlixDrawDoes) {
   const std::string source = "+";
   EXPECT_EQ(plix_draw(bytes_of(source), 1, plix_draw_minimum_width() - 1), 1);
-  EXPECT_EQ(std::string(plix_draw_result(), plix_draw_result_length()),
-            "plix-draw: width too small for the lane layout; the least is " +
-                std::to_string(plix_draw_minimum_width()));
+  EXPECT_EQ(
+      std::string(plix_draw_result(), plix_draw_result_length()),
+      "plix-draw: width too small for the lane layout; the least is " + std::to_string(plix_draw_minimum_width()));
   EXPECT_EQ(plix_draw(bytes_of(source), 1, plix_draw_maximum_width() + 1), 1);
   EXPECT_EQ(std::string(plix_draw_result(), plix_draw_result_length()),
             "plix-draw: width too large; the most is " + std::to_string(plix_draw_maximum_width()));

@@ -11,9 +11,14 @@ std::string command_text(std::string_view source) {
   std::string commands;
   for (const char character : source) {
     switch (character) {
-      case '+': case '-': case '>': case '<': case '[': case ']': case '.': case ',':
-        commands.push_back(character);
-        break;
+      case '+':
+      case '-':
+      case '>':
+      case '<':
+      case '[':
+      case ']':
+      case '.':
+      case ',': commands.push_back(character); break;
       default: break;
     }
   }

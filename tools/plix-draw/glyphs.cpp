@@ -30,8 +30,7 @@ constexpr std::array<GlyphSketch, 11> SKETCHES = {{
 }};
 
 Direction direction_named(std::string_view name) {
-  constexpr std::array<std::string_view, DIRECTION_COUNT + 1> NAMES = {
-      "", "R", "L", "DR", "DL", "D", "U", "UR", "UL"};
+  constexpr std::array<std::string_view, DIRECTION_COUNT + 1> NAMES = {"", "R", "L", "DR", "DL", "D", "U", "UR", "UL"};
   for (int code = 1; code <= DIRECTION_COUNT; ++code) {
     if (NAMES[static_cast<std::size_t>(code)] == name) return direction_from_code(code);
   }

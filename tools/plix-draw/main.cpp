@@ -20,9 +20,7 @@ using namespace plix::draw;
 
 constexpr int EXIT_USAGE = 2;
 
-void complain(std::string_view text) {
-  std::cerr << messages::PROGRAM << ": " << text << '\n';
-}
+void complain(std::string_view text) { std::cerr << messages::PROGRAM << ": " << text << '\n'; }
 
 /// The whole of `path` ("" or "-" for standard input), or false with the reason in `error`.
 bool read_input(const std::string& path, std::string& text, std::string& error) {

@@ -31,7 +31,6 @@ inline constexpr std::string_view WIDTH_TOO_LARGE = "width too large; the most i
 inline constexpr std::string_view EXTRA_ARGUMENT = "only one input file may be given";
 inline constexpr std::string_view CANNOT_READ = "cannot read";
 inline constexpr std::string_view CANNOT_WRITE = "cannot write the picture to standard output";
-inline constexpr std::string_view LONG_PICTURE =
-    "warning: the picture is longer than the classic grid's 10000 lines:";
+inline constexpr std::string_view LONG_PICTURE = "warning: the picture is longer than the classic grid's 10000 lines:";
 
 }  // namespace plix::draw::messages

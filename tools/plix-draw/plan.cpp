@@ -28,8 +28,7 @@ std::size_t run_ahead(std::string_view commands, std::size_t next) {
 /// Lets `glyph` carry as many of the commands from `next` on as its steps allow, in order:
 /// each step that is no crossing and points the way of the next command emits a run of it.
 /// Returns the placed glyph; `next` moves past the commands it carries.
-PlacedGlyph carry(std::size_t glyph_index, std::string_view commands, std::size_t& next,
-                  std::size_t lane) {
+PlacedGlyph carry(std::size_t glyph_index, std::string_view commands, std::size_t& next, std::size_t lane) {
   PlacedGlyph placed;
   placed.glyph = glyph_index;
   const Glyph& glyph = glyph_table()[glyph_index];
@@ -70,8 +69,7 @@ Plan plan_lanes(std::string_view commands, int lane_capacity) {
       const std::size_t best_carried = best_next - next;
       const auto width = static_cast<std::size_t>(glyphs[index].width);
       const auto best = static_cast<std::size_t>(best_width);
-      if (carried * best > best_carried * width ||
-          (carried * best == best_carried * width && carried > best_carried)) {
+      if (carried * best > best_carried * width || (carried * best == best_carried * width && carried > best_carried)) {
         best_next = after;
         best_width = glyphs[index].width;
         best_placed = placed;

@@ -45,14 +45,10 @@ class Canvas {
   }
 
   /// A silent step in the frame of lane `lane`.
-  void lane_step(Direction glyph_direction, std::size_t lane) {
-    step(page_direction(glyph_direction, lane), 0, false);
-  }
+  void lane_step(Direction glyph_direction, std::size_t lane) { step(page_direction(glyph_direction, lane), 0, false); }
 
   /// Where the path stands, as a column in the frame of lane `lane`.
-  int lane_column(std::size_t lane) const {
-    return lane_runs_left(lane) ? width_ - 1 - column_ : column_;
-  }
+  int lane_column(std::size_t lane) const { return lane_runs_left(lane) ? width_ - 1 - column_ : column_; }
 
   std::vector<std::string> take_lines() { return std::move(lines_); }
 

@@ -98,10 +98,7 @@ enum class Exit : std::size_t { TapeOverflow, OutputFailed, Count };
 class Generator {
  public:
   Generator(const Program& program, std::uint32_t tape_address, bool wide_scans)
-      : program_(program),
-        tape_address_(tape_address),
-        wide_scans_(wide_scans),
-        jump_targets_(program.size(), 0) {
+      : program_(program), tape_address_(tape_address), wide_scans_(wide_scans), jump_targets_(program.size(), 0) {
     reserve_large(starts_, program.size());
     starts_.resize(program.size());
     for (const Operation& operation : program) {
@@ -154,9 +151,7 @@ class Generator {
 
  private:
   void jump_to(std::uint32_t target) { jumps_.push_back({code_.jump(), target}); }
-  void jump_to_if(Condition condition, std::uint32_t target) {
-    jumps_.push_back({code_.jump_if(condition), target});
-  }
+  void jump_to_if(Condition condition, std::uint32_t target) { jumps_.push_back({code_.jump_if(condition), target}); }
   void exit_if(Condition condition, Exit exit) { exit_jumps_.push_back({code_.jump_if(condition), exit}); }
   void finish(RunEnding ending) {
     code_.set_eax(static_cast<std::int32_t>(ending));
@@ -204,15 +199,18 @@ class Generator {
 
   // Whether the multiply group that `head` starts sets cells besides its own.
   bool settles_cells(const Operation& head) const {
-    const std::optional<MultiplyGroup> group = multiply_group_at(program_, static_cast<std::size_t>(&head - program_.data()));
+    const std::optional<MultiplyGroup> group =
+        multiply_group_at(program_, static_cast<std::size_t>(&head - program_.data()));
     return !group || group->setting_count() != 0;
   }
 
   // With a zero factor the additions add nothing, so only settings need a branch.
   void load_factor(const Operation& head) {
     const int cell = cells_.find(head.offset);
-    if (cell < 0) code_.load_cell(head.offset);
-    else code_.register_to_eax(cell);
+    if (cell < 0)
+      code_.load_cell(head.offset);
+    else
+      code_.register_to_eax(cell);
     if (settles_cells(head)) {
       code_.test_eax();
       jump_to_if(Condition::Equal, head.target);
@@ -243,9 +241,7 @@ class Generator {
         code_.compare_cell(0, operation.value);
         jump_to_if(Condition::Above, operation.target);
         break;
-      case Opcode::Multiply:
-        load_factor(operation);
-        break;
+      case Opcode::Multiply: load_factor(operation); break;
       case Opcode::MultiplyChecked:
         // Off the tape only matters when the loop would run; testing the range first keeps
         // the common path free of a branch on the cell's value.
@@ -340,15 +336,21 @@ class Generator {
   void emit_multiply_add(const Operation& multiply_add) {
     const int cell = cells_.find(multiply_add.offset);
     if (multiply_add.value == 1) {
-      if (cell < 0) code_.add_al_to_cell(multiply_add.offset);
-      else code_.add_al_to_register(cell);
+      if (cell < 0)
+        code_.add_al_to_cell(multiply_add.offset);
+      else
+        code_.add_al_to_register(cell);
     } else if (multiply_add.value == 255) {
-      if (cell < 0) code_.subtract_al_from_cell(multiply_add.offset);
-      else code_.subtract_al_from_register(cell);
+      if (cell < 0)
+        code_.subtract_al_from_cell(multiply_add.offset);
+      else
+        code_.subtract_al_from_register(cell);
     } else {
       code_.multiply_eax_into_ecx(multiply_add.value);
-      if (cell < 0) code_.add_cl_to_cell(multiply_add.offset);
-      else code_.add_cl_to_register(cell);
+      if (cell < 0)
+        code_.add_cl_to_cell(multiply_add.offset);
+      else
+        code_.add_cl_to_register(cell);
     }
     if (cell >= 0) code_.store_register(cell, multiply_add.offset);
   }
@@ -483,8 +485,10 @@ class Generator {
   // Sets the zero flag as cell(offset) is 0, from its register where it has one.
   void compare_cell_zero(std::int32_t offset) {
     const int cell = cells_.find(offset);
-    if (cell < 0) code_.compare_cell_zero(offset);
-    else code_.test_register(cell);
+    if (cell < 0)
+      code_.compare_cell_zero(offset);
+    else
+      code_.test_register(cell);
   }
 
   void emit_scan(std::int32_t step) {
@@ -591,8 +595,8 @@ class Generator {
   x86::Assembler code_;
   std::vector<std::size_t> starts_;
   std::vector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
-  std::size_t current_ = 0;         // the operation being emitted
-  bool flags_hold_ = false;         // the flags are those of the Add just before it
+  std::size_t current_ = 0;                 // the operation being emitted
+  bool flags_hold_ = false;                 // the flags are those of the Add just before it
   std::vector<Jump> jumps_;
   std::vector<ExitJump> exit_jumps_;
   std::vector<FarPath> far_paths_;

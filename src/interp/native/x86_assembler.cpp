@@ -121,15 +121,13 @@ void Assembler::test_rax() {
   byte(0xC0);
 }
 
-void Assembler::pointer_from_index_in_rax() {
-  bytes({0x49, 0x8D, 0x1C, 0x04});
-}
+void Assembler::pointer_from_index_in_rax() { bytes({0x49, 0x8D, 0x1C, 0x04}); }
 
 void Assembler::scan_arguments(std::int32_t step) {
   bytes({0x4C, 0x89, 0xE7});  // mov rdi, r12
   bytes({0x48, 0x89, 0xDE});  // mov rsi, rbx
   bytes({0x4C, 0x29, 0xE6});  // sub rsi, r12
-  byte(0xBA);                                                        // mov edx, step
+  byte(0xBA);                 // mov edx, step
   int32(step);
 }
 
@@ -221,10 +219,10 @@ void Assembler::add_cl_to_register(int cell_register) {
 void Assembler::prologue() {
   // Five pushes leave the stack 16-byte aligned for the calls the code makes.
   bytes({0x53, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});  // push rbx, r12 to r15
-  bytes({0x48, 0x89, 0xFB});  // mov rbx, rdi
-  bytes({0x49, 0x89, 0xF4});  // mov r12, rsi
-  bytes({0x49, 0x89, 0xD5});  // mov r13, rdx
-  bytes({0x49, 0x89, 0xCF});  // mov r15, rcx
+  bytes({0x48, 0x89, 0xFB});                                      // mov rbx, rdi
+  bytes({0x49, 0x89, 0xF4});                                      // mov r12, rsi
+  bytes({0x49, 0x89, 0xD5});                                      // mov r13, rdx
+  bytes({0x49, 0x89, 0xCF});                                      // mov r15, rcx
 }
 
 void Assembler::epilogue() {
@@ -250,8 +248,8 @@ std::size_t Assembler::jump_if(Condition condition) {
 }
 
 void Assembler::patch(std::size_t site, std::size_t destination) {
-  const auto distance = static_cast<std::int32_t>(static_cast<std::int64_t>(destination) -
-                                                  static_cast<std::int64_t>(site + 4));
+  const auto distance =
+      static_cast<std::int32_t>(static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(site + 4));
   std::memcpy(code_.data() + site, &distance, sizeof distance);
 }
 

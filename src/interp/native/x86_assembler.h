@@ -28,36 +28,36 @@ class Assembler {
   /// The code made so far, taken out of the assembler without a copy.
   std::vector<std::uint8_t> take_code() { return std::move(code_); }
 
-  void add_cell(std::int32_t offset, std::uint8_t value);   // add byte [rbx+offset], value
-  void set_cell(std::int32_t offset, std::uint8_t value);   // mov byte [rbx+offset], value
-  void compare_cell_zero(std::int32_t offset);              // cmp byte [rbx+offset], 0
+  void add_cell(std::int32_t offset, std::uint8_t value);      // add byte [rbx+offset], value
+  void set_cell(std::int32_t offset, std::uint8_t value);      // mov byte [rbx+offset], value
+  void compare_cell_zero(std::int32_t offset);                 // cmp byte [rbx+offset], 0
   void compare_cell(std::int32_t offset, std::uint8_t value);  // cmp byte [rbx+offset], value
-  void load_cell(std::int32_t offset);                      // movzx eax, byte [rbx+offset]
-  void load_cell_argument(std::int32_t offset);             // movzx esi, byte [rbx+offset]
-  void store_cell(std::int32_t offset);                     // mov byte [rbx+offset], al
-  void add_al_to_cell(std::int32_t offset);                 // add byte [rbx+offset], al
-  void subtract_al_from_cell(std::int32_t offset);          // sub byte [rbx+offset], al
-  void multiply_eax_into_ecx(std::uint8_t factor);          // imul ecx, eax, factor
-  void add_cl_to_cell(std::int32_t offset);                 // add byte [rbx+offset], cl
-  void move_pointer(std::int32_t delta);                    // add rbx, delta
-  void move_pointer_keeping_flags(std::int32_t delta);      // lea rbx, [rbx+delta]
-  void compare_pointer(std::uint32_t address);              // cmp rbx, address
-  void test_eax();                                          // test eax, eax
-  void test_rax();                                          // test rax, rax
-  void pointer_from_index_in_rax();                         // lea rbx, [r12+rax]
-  void scan_arguments(std::int32_t step);                   // rdi = r12, rsi = index, edx = step
-  void io_argument();                                       // mov rdi, r13
-  void call(std::uintptr_t address);                        // mov rax, address; call rax
-  void set_eax(std::int32_t value);                         // mov eax, value
-  void set_ecx(std::int32_t value);                         // mov ecx, value
-  void decrement_ecx();                                     // dec ecx
-  void zero_ymm0();                                         // vpxor ymm0, ymm0, ymm0
-  void zero_bytes_of_cells(std::int8_t offset);             // eax = bits of the 32 zero cells from rbx+offset
-  void and_eax(std::uint32_t mask);                         // and eax, mask
-  void lowest_bit_of_eax();                                 // bsf ecx, eax
-  void highest_bit_of_eax();                                // bsr ecx, eax
-  void pointer_plus_rcx(std::int8_t offset);                // lea rbx, [rbx+rcx+offset]
-  void leave_vector_state();                                // vzeroupper
+  void load_cell(std::int32_t offset);                         // movzx eax, byte [rbx+offset]
+  void load_cell_argument(std::int32_t offset);                // movzx esi, byte [rbx+offset]
+  void store_cell(std::int32_t offset);                        // mov byte [rbx+offset], al
+  void add_al_to_cell(std::int32_t offset);                    // add byte [rbx+offset], al
+  void subtract_al_from_cell(std::int32_t offset);             // sub byte [rbx+offset], al
+  void multiply_eax_into_ecx(std::uint8_t factor);             // imul ecx, eax, factor
+  void add_cl_to_cell(std::int32_t offset);                    // add byte [rbx+offset], cl
+  void move_pointer(std::int32_t delta);                       // add rbx, delta
+  void move_pointer_keeping_flags(std::int32_t delta);         // lea rbx, [rbx+delta]
+  void compare_pointer(std::uint32_t address);                 // cmp rbx, address
+  void test_eax();                                             // test eax, eax
+  void test_rax();                                             // test rax, rax
+  void pointer_from_index_in_rax();                            // lea rbx, [r12+rax]
+  void scan_arguments(std::int32_t step);                      // rdi = r12, rsi = index, edx = step
+  void io_argument();                                          // mov rdi, r13
+  void call(std::uintptr_t address);                           // mov rax, address; call rax
+  void set_eax(std::int32_t value);                            // mov eax, value
+  void set_ecx(std::int32_t value);                            // mov ecx, value
+  void decrement_ecx();                                        // dec ecx
+  void zero_ymm0();                                            // vpxor ymm0, ymm0, ymm0
+  void zero_bytes_of_cells(std::int8_t offset);                // eax = bits of the 32 zero cells from rbx+offset
+  void and_eax(std::uint32_t mask);                            // and eax, mask
+  void lowest_bit_of_eax();                                    // bsf ecx, eax
+  void highest_bit_of_eax();                                   // bsr ecx, eax
+  void pointer_plus_rcx(std::int8_t offset);                   // lea rbx, [rbx+rcx+offset]
+  void leave_vector_state();                                   // vzeroupper
   // Cell registers r8b to r11b, numbered 0 to 3, hold copies of cells.
   void load_register(int cell_register, std::int32_t offset);   // movzx r8d+n, byte [rbx+offset]
   void store_register(int cell_register, std::int32_t offset);  // mov byte [rbx+offset], r8b+n
@@ -68,8 +68,8 @@ class Assembler {
   void add_al_to_register(int cell_register);                   // add r8b+n, al
   void subtract_al_from_register(int cell_register);            // sub r8b+n, al
   void add_cl_to_register(int cell_register);                   // add r8b+n, cl
-  void prologue();                                          // saves registers, sets them up
-  void epilogue();                                          // stores the index, returns eax
+  void prologue();                                              // saves registers, sets them up
+  void epilogue();                                              // stores the index, returns eax
 
   /// Jumps whose rel32 is filled in by patch(); each returns where its rel32 sits.
   std::size_t jump();

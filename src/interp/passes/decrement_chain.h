@@ -17,10 +17,10 @@
 namespace plix {
 
 struct DecrementChain {
-  std::uint32_t levels = 0;      // at least 2
-  std::uint32_t inner_open = 0;  // the '[' of INNER
+  std::uint32_t levels = 0;         // at least 2
+  std::uint32_t inner_open = 0;     // the '[' of INNER
   std::vector<MultiplyTerm> terms;  // what one level adds to cells other than its own
-  std::int64_t low = 0;          // the reach of one level's body, from the chain's cell
+  std::int64_t low = 0;             // the reach of one level's body, from the chain's cell
   std::int64_t high = 0;
 };
 

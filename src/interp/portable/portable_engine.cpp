@@ -25,7 +25,7 @@ struct Machine {
   std::uint8_t* const cells;  // cell 0 of the working tape
   std::uint8_t* cell;         // the data pointer, on the tape between steps
   ProgramIo& io;
-  std::uint8_t factor = 0;    // of the multiply group that MultiplyBegin started
+  std::uint8_t factor = 0;                 // of the multiply group that MultiplyBegin started
   RunEnding ending = RunEnding::Finished;  // why the run stopped, when a step says Stop
 };
 
@@ -76,7 +76,8 @@ PLIX_STEP_FUNCTION bool stride_scan(Machine& machine, const PortableStep& step) 
 
 PLIX_STEP_FUNCTION bool scan(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.reach)) return false;
-  const std::int64_t found = scan_for_zero(machine.cells, machine.cell + step.change_offset[0] - machine.cells, step.prefix_cell);
+  const std::int64_t found =
+      scan_for_zero(machine.cells, machine.cell + step.change_offset[0] - machine.cells, step.prefix_cell);
   if (found < 0) return false;
   machine.cell = machine.cells + found;
   return true;

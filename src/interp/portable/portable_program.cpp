@@ -327,7 +327,8 @@ class Lowering {
 
   // Picks the step's kind from its prefix and what follows it, fills in the ending, and
   // returns the index after the step.
-  std::size_t lower_ending(std::size_t index, const PrefixEnd& prefix, PortableStep& step, std::uint32_t& target) const {
+  std::size_t lower_ending(std::size_t index, const PrefixEnd& prefix, PortableStep& step,
+                           std::uint32_t& target) const {
     const std::size_t pass_end = prefix.prefix == Prefix::None ? index : prefix.next;
     if (const std::optional<MovingPassEnd> pass = moving_loop_end(pass_end, prefix.prefix == Prefix::None)) {
       const Operation& test = program_[pass->test];
@@ -347,7 +348,8 @@ class Lowering {
       const std::optional<StepKind> kind = fused_kind(Prefix::None, ending->code);
       if (!kind) throw std::logic_error("operation has no step of its own");
       step.kind = *kind;
-    } else if (const std::optional<StepKind> kind = continues(next) ? fused_kind(prefix.prefix, program_[next].code) : std::nullopt) {
+    } else if (const std::optional<StepKind> kind =
+                   continues(next) ? fused_kind(prefix.prefix, program_[next].code) : std::nullopt) {
       ending = &program_[next];
       const bool self = ending->code == Opcode::LoopEnd && ending->target == index;
       step.kind = self ? step_kind(prefix.prefix, Ending::LoopSelf) : *kind;
@@ -369,7 +371,8 @@ class Lowering {
   // A StaticLoop as the step's ending, with the tested move before it if there is one:
   // after no prefix or after changes. Returns the index after the step, or 0 when the step
   // does not end so.
-  std::size_t lower_static_loop(std::size_t index, const PrefixEnd& prefix, PortableStep& step, std::uint32_t& target) const {
+  std::size_t lower_static_loop(std::size_t index, const PrefixEnd& prefix, PortableStep& step,
+                                std::uint32_t& target) const {
     const bool none = prefix.prefix == Prefix::None;
     if (!none && prefix.prefix != Prefix::Change1 && prefix.prefix != Prefix::Change2) return 0;
     // Without a prefix the step starts at the move or at the loop itself.

@@ -120,24 +120,24 @@ RangeTest range_test(std::int32_t low, std::int32_t high);
 /// cell = (cell & keep) + value, so that additions (keep 0xFF) and settings (keep 0) share
 /// one handler.
 struct PortableStep {
-  const void* handler = nullptr;          // the engine's handler, where it dispatches by address
-  const PortableStep* target = nullptr;   // where a loop test, StaticLoop, Jump or MultiplyBegin goes
-  RangeTest range;                        // the test of the ending; Moving: of the next pass
-  std::int32_t ending_offset = 0;         // the ending's pointer move (made after its test), or
-                                          // the cell that Output writes and Input reads
-  std::int32_t prefix_cell = 0;           // multiply: the factor's cell; Scan: the move of one pass
-  std::int32_t change_offset[2] = {0, 0}; // Change: the cells; multiply: the cells added to;
-                                          // Scan: [0] is the pointer move before the scan
-  std::uint8_t change_value[2] = {0, 0};  // Change: what is added or set; multiply: the factors
+  const void* handler = nullptr;           // the engine's handler, where it dispatches by address
+  const PortableStep* target = nullptr;    // where a loop test, StaticLoop, Jump or MultiplyBegin goes
+  RangeTest range;                         // the test of the ending; Moving: of the next pass
+  std::int32_t ending_offset = 0;          // the ending's pointer move (made after its test), or
+                                           // the cell that Output writes and Input reads
+  std::int32_t prefix_cell = 0;            // multiply: the factor's cell; Scan: the move of one pass
+  std::int32_t change_offset[2] = {0, 0};  // Change: the cells; multiply: the cells added to;
+                                           // Scan: [0] is the pointer move before the scan
+  std::uint8_t change_value[2] = {0, 0};   // Change: what is added or set; multiply: the factors
   std::uint8_t change_keep[2] = {0xFF, 0xFF};
-  std::uint8_t final_value = 0;           // multiply: what the factor's cell holds afterwards
+  std::uint8_t final_value = 0;  // multiply: what the factor's cell holds afterwards
   StepKind kind = StepKind::None_Halt;
-  std::uint8_t compared_with = 0;         // JumpIfAbove: the value the cell is compared with
-  RangeTest reach;                        // multiply: tested when the factor is not 0; Scan:
-                                          // tested before its pointer move; StaticLoop: the
-                                          // loop's reach, which picks the unchecked copy
-  std::uint32_t alternative = 0;          // StaticLoop, Moving: the index of the checked copy's step
-  std::uint32_t continuation = 0;         // MovingLoop: the index of the next pass's first step
+  std::uint8_t compared_with = 0;  // JumpIfAbove: the value the cell is compared with
+  RangeTest reach;                 // multiply: tested when the factor is not 0; Scan:
+                                   // tested before its pointer move; StaticLoop: the
+                                   // loop's reach, which picks the unchecked copy
+  std::uint32_t alternative = 0;   // StaticLoop, Moving: the index of the checked copy's step
+  std::uint32_t continuation = 0;  // MovingLoop: the index of the next pass's first step
 };
 
 /// The steps of a program. Targets point into the steps themselves, so the program can be

@@ -1,10 +1,10 @@
 // The table of step variants: each row is the one variant of its prefix and ending, and
 // the lowering makes each of them from the programs the differential test runs.
 
-#include <gtest/gtest.h>
-#include <set>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <set>
 #include <string_view>
 
 #include "interp/compile.h"
@@ -27,9 +27,9 @@ TEST(StepVariants, EachRowIsTheVariantOfItsPrefixAndEnding) {
 // loops and decrement chains follow no scan and none of these prefixes. Naming them keeps
 // the test exact both ways: a compiler change that starts to make one shows here.
 constexpr StepKind NOT_MADE[] = {
-    StepKind::None_Move,         StepKind::Change2_Jump,         StepKind::ChangeMultiply_Jump,
-    StepKind::Scan_Jump,         StepKind::StrideScan_Jump,      StepKind::Scan_MovingLoop,
-    StepKind::Scan_MovingSelf,   StepKind::StrideScan_MovingLoop, StepKind::StrideScan_MovingSelf,
+    StepKind::None_Move,       StepKind::Change2_Jump,          StepKind::ChangeMultiply_Jump,
+    StepKind::Scan_Jump,       StepKind::StrideScan_Jump,       StepKind::Scan_MovingLoop,
+    StepKind::Scan_MovingSelf, StepKind::StrideScan_MovingLoop, StepKind::StrideScan_MovingSelf,
 };
 
 TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
