@@ -7,12 +7,10 @@
 extern "C" {
 
 // These are the runtime's own entry points, so they carry its reserved names.
-[[noreturn]] void* __cxa_allocate_exception(std::size_t) noexcept {
-  __builtin_trap();
-}  // NOLINT(bugprone-reserved-identifier)
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+[[noreturn]] void* __cxa_allocate_exception(std::size_t) noexcept { __builtin_trap(); }
 
-[[noreturn]] void __cxa_throw(void*, void*, void (*)(void*)) {
-  __builtin_trap();
-}  // NOLINT(bugprone-reserved-identifier)
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+[[noreturn]] void __cxa_throw(void*, void*, void (*)(void*)) { __builtin_trap(); }
 
 }  // extern "C"
