@@ -6,20 +6,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/commands.h"
 #include "interp/large_buffer.h"
 
 namespace plix {
 namespace {
 
 bool is_run_command(char symbol) { return symbol == '+' || symbol == '-' || symbol == '>' || symbol == '<'; }
-
-constexpr std::array<bool, 256> COMMAND_BYTES = [] {
-  std::array<bool, 256> table{};
-  for (const char symbol : std::string_view("+-<>.,[]")) table[static_cast<unsigned char>(symbol)] = true;
-  return table;
-}();
-
-bool is_command(char symbol) { return COMMAND_BYTES[static_cast<unsigned char>(symbol)]; }
 
 // Longer runs are split, so that sums of counts stay far from overflowing.
 constexpr std::uint32_t LONGEST_RUN = 1u << 30;

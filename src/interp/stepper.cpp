@@ -3,26 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/commands.h"
 #include "interp/brackets.h"
 
 namespace plix {
-namespace {
-
-bool is_command(char character) {
-  switch (character) {
-    case '+':
-    case '-':
-    case '>':
-    case '<':
-    case '[':
-    case ']':
-    case '.':
-    case ',': return true;
-    default: return false;
-  }
-}
-
-}  // namespace
 
 Stepper::Stepper(std::string_view commands, std::string input) : commands_(commands), input_(std::move(input)) {
   // Partners are 32-bit indices; a longer text could not be walked from any picture plix

@@ -1,5 +1,7 @@
 #include "draw.h"
 
+#include "common/commands.h"
+
 #include "plan.h"
 #include "render.h"
 
@@ -10,17 +12,7 @@ int minimum_width() { return LANE_MARGIN + widest_glyph(); }
 std::string command_text(std::string_view source) {
   std::string commands;
   for (const char character : source) {
-    switch (character) {
-      case '+':
-      case '-':
-      case '>':
-      case '<':
-      case '[':
-      case ']':
-      case '.':
-      case ',': commands.push_back(character); break;
-      default: break;
-    }
+    if (is_command(character)) commands.push_back(character);
   }
   return commands;
 }
