@@ -54,6 +54,9 @@ class SourceGrid {
     return static_cast<unsigned char>(text_[start + column]);
   }
 
+  /// The whole source as stored: its lines, each ended by a line end but perhaps the last.
+  std::string_view text() const { return storage_->text(); }
+
   /// Rows that hold a line of the source (a final line end begins no row).
   std::size_t row_count() const { return line_starts_.size() - 1; }
 

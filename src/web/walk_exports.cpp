@@ -23,20 +23,9 @@ using namespace plix;
 
 enum WalkStatus : int { PATH_ENDED = 0, FORK = 1, ENDLESS = 2, TOO_LARGE = 3 };
 
-/// The source after text-mode reading, kept where the grid reads it.
-class SourceText final : public SourceStorage {
- public:
-  explicit SourceText(std::string text) : text_(std::move(text)) {}
-  std::string_view text() const override { return text_; }
-
- private:
-  std::string text_;
-};
-
 constexpr std::size_t STEP_FIELDS = 6;
 
 struct WalkView {
-  const SourceText* source = nullptr;  // owned by the grid
   SourceGrid grid;
   CommandText commands;
   std::string message;
@@ -116,9 +105,7 @@ int plix_walk(const unsigned char* source, std::uint32_t length) {
     current = std::move(view);
     return TOO_LARGE;
   }
-  auto source_text = std::make_unique<SourceText>(apply_text_mode(std::string(raw)));
-  view->source = source_text.get();
-  view->grid = SourceGrid(std::move(source_text));
+  view->grid = SourceGrid(apply_text_mode(std::string(raw)));
   current = std::move(view);
   StepList steps(*current);
   const WalkResult walk = walk_path(current->grid, current->commands, steps);
@@ -139,10 +126,8 @@ const std::int32_t* plix_steps() { return current->steps.data(); }
 std::uint32_t plix_ending_cell_count() { return static_cast<std::uint32_t>(current->ending_cells.size() / 2); }
 const std::int32_t* plix_ending_cells() { return current->ending_cells.data(); }
 
-const char* plix_source_text() { return current->source != nullptr ? current->source->text().data() : ""; }
-std::uint32_t plix_source_text_length() {
-  return current->source != nullptr ? web::length_of(current->source->text()) : 0;
-}
+const char* plix_source_text() { return current->grid.text().data(); }
+std::uint32_t plix_source_text_length() { return web::length_of(current->grid.text()); }
 
 std::uint32_t plix_grid_rows() { return static_cast<std::uint32_t>(current->grid.row_count()); }
 
