@@ -41,8 +41,9 @@ note() {
 }
 
 # Prints "NAME INPUT" for every program of bench/programs.txt; INPUT is a corpus file or -.
+# The targets after them are the report's business.
 heavy_programs() {
-  grep -v '^[[:space:]]*\(#\|$\)' "${PROGRAMS_FILE:-$BENCH_DIR/programs.txt}"
+  awk '!/^[[:space:]]*(#|$)/ { print $1, $2 }' "${PROGRAMS_FILE:-$BENCH_DIR/programs.txt}"
 }
 
 # Prints the standard input file for a program's INPUT column.

@@ -75,12 +75,41 @@ def load(path):
     return {result["command"]: result["times"] for result in json.loads(path.read_text())["results"]}
 
 
-def heavy_programs():
-    """(name, input) of bench/programs.txt, input None for none."""
+def program_lines():
     for line in Path(os.environ.get("PROGRAMS_FILE", BENCH_DIR / "programs.txt")).read_text().splitlines():
         if line.strip() and not line.lstrip().startswith("#"):
-            name, given = line.split()[:2]
-            yield name, None if given == "-" else given
+            yield line.split()
+
+
+def heavy_programs():
+    """(name, input) of bench/programs.txt, input None for none."""
+    for fields in program_lines():
+        yield fields[0], None if fields[1] == "-" else fields[1]
+
+
+class Target:
+    """At most `factor` times a yardstick: the naive form, or with a trailing f the naive
+    form that flushes every byte."""
+
+    def __init__(self, text):
+        self.flushed = text.endswith("f")
+        self.factor = float(text.rstrip("f"))
+
+    def held(self, median, figures):
+        yardstick = figures.get("naive_flushed") if self.flushed else None
+        return median <= self.factor * (yardstick or figures["naive"]).median
+
+    def __str__(self):
+        return f"{self.factor:g}x {'N_f' if self.flushed else 'N'}"
+
+
+def program_targets():
+    """Program name to its (plix, portable engine) targets; the defaults where a line gives none."""
+    targets = {}
+    for fields in program_lines():
+        given = fields[2:4] + [f"{PLIX_TARGET:.2f}", f"{PORTABLE_TARGET:g}"][len(fields[2:4]):]
+        targets[fields[0]] = (Target(given[0]), Target(given[1]))
+    return targets
 
 
 def program_figures(name):
@@ -138,27 +167,39 @@ def machine_section(runs_per_round, rounds):
 
 def programs_table(programs, beef):
     """The table of heavy programs and the line that counts the programs within target."""
+    targets = program_targets()
     with_portable = any("portable" in figures for _, _, figures in programs)
     with_flushed = any("naive_flushed" in figures for _, _, figures in programs)
     header = ["program", "naive C", "plix", "plix / naive"]
     if with_flushed:
         header += ["naive C flushed", "plix / flushed"]
+    header += ["plix target"]
     if with_portable:
         header += ["portable engine", "portable / naive"]
+        if with_flushed:
+            header += ["portable / flushed"]
+        header += ["portable target"]
     if beef:
         header += ["beef", "beef / naive"]
     lines = ["| " + " | ".join(header) + " |", "|---" + "|---:" * (len(header) - 1) + "|"]
     plix_within = portable_within = 0
     for name, given, figures in programs:
         naive = figures["naive"]
+        plix_target, portable_target = targets[name]
         cells = [name + (f" < {given}" if given else ""), naive, figures["plix"],
                  ratio(figures["plix"].median, naive.median)]
-        plix_within += figures["plix"].median <= PLIX_TARGET * naive.median
         if with_flushed:
             cells += [figures["naive_flushed"], ratio(figures["plix"].median, figures["naive_flushed"].median)]
+        held = plix_target.held(figures["plix"].median, figures)
+        plix_within += held
+        cells += [f"{plix_target}: {'yes' if held else 'no'}"]
         if with_portable:
             cells += [figures["portable"], ratio(figures["portable"].median, naive.median)]
-            portable_within += figures["portable"].median <= PORTABLE_TARGET * naive.median
+            if with_flushed:
+                cells += [ratio(figures["portable"].median, figures["naive_flushed"].median)]
+            held = portable_target.held(figures["portable"].median, figures)
+            portable_within += held
+            cells += [f"{portable_target}: {'yes' if held else 'no'}"]
         if beef:
             status = beef.get(name, ["not run"])
             if status[0] == "ok":
@@ -181,7 +222,8 @@ def programs_section(programs, beef):
         "per command, static 30,001-byte tape, `gcc -O2`, no bounds checks, no flushing;",
         "\"naive C flushed\" (N_f) is the same with `fflush(stdout)` after every `putchar` and",
         "`getchar`, the yardstick for programs whose time is mostly writes.",
-        f"Targets: plix at most {PLIX_TARGET:.2f}x of naive C, the portable engine alone at most {PORTABLE_TARGET:g}x.",
+        "Each program's targets (bench/programs.txt) are a factor of N or of N_f: plix's whole",
+        "process, and the portable engine alone.",
         "", *table, "", within, "",
     ]
     if not any("portable" in figures for _, _, figures in programs):
@@ -206,14 +248,14 @@ def flush_rows(programs):
 
 def flush_verdicts(programs):
     """One sentence for each program whose one-byte writes alone take longer than its target."""
-    naive = {name: figures["naive"].median for name, _, figures in programs}
+    yardsticks = {name: figures for name, _, figures in programs}
+    targets = program_targets()
     lines = []
     for name, size, figures in flush_rows(programs):
-        limit = PLIX_TARGET * naive[name]
-        if figures["writes"].median > limit:
+        target = targets[name][0]
+        if not target.held(figures["writes"].median, yardsticks[name]):
             sentence = (f"On {name}, the {size:,} one-byte writes alone take {seconds(figures['writes'].median)}, "
-                        f"more than {PLIX_TARGET:.2f}x of naive C ({seconds(limit)}): no run that flushes every byte "
-                        "can meet that target.")
+                        f"more than its target of {target}: no run that flushes every byte can meet it.")
             # A figure and its unit stay on one line.
             lines += [line.replace("\0", " ") for line in textwrap.wrap(sentence.replace(" ms", "\0ms"), 90)]
     return lines
