@@ -325,10 +325,9 @@ def compile_section():
 
 
 def parts_section():
-    path = RESULTS_DIR / "parts.json"
-    if not path.exists():
+    if not any(RESULTS_DIR.glob("parts.round*.json")):
         return []
-    figures = {name: Figure(times) for name, times in load(path).items()}
+    figures, runs_per_round, rounds = program_figures("parts")
     name = os.environ.get("PARTS_PROGRAM", "hanoi")
     median = {part: figure.median for part, figure in figures.items()}
     parts = [("start-up (plix on a picture without commands)", median["start-up"]),
@@ -336,14 +335,18 @@ def parts_section():
              ("compile (the commands in a loop that never runs, less the runner's start-up)",
               median["compile"] - median["runner"]),
              ("run, every byte flushed (the runner on the program less the compile run)",
-              median["run"] - median["compile"])]
+              median["run"] - median["compile"]),
+             ("confinement (the runner confined less unconfined)", median["confined"] - median["run"])]
     lines = [f"## {name}, whole process in parts", "",
-             f"bench/hanoi_parts.sh, one hyperfine call, {runs(len(figures['whole'].times))} each. Target: the whole",
-             f"process at most {PARTS_TARGET:g}x of the naive form that flushes every byte (N_f).", "",
+             f"bench/hanoi_parts.sh, {rounds} rounds in which the commands take turns, {runs(runs_per_round)} each;",
+             "the figure is the median of the round medians. Target: the whole process at most",
+             f"{PARTS_TARGET:g}x of the naive form that flushes every byte (N_f).", "",
              "| command | time |", "|---|---:|",
              *[f"| {part} | {figure} |" for part, figure in figures.items()], "",
              "| part | median |", "|---|---:|",
              *[f"| {part} | {seconds(value)} |" for part, value in parts],
+             f"| the parts together, against the whole ({seconds(median['whole'])}) | "
+             f"{seconds(sum(value for _, value in parts))} |",
              f"| whole against N_f | {ratio(median['whole'], median['N_f'])} |", ""]
     return lines
 
