@@ -625,13 +625,18 @@ class Compiler {
   Program program_;
 };
 
+// The command list goes before any pass over the program runs.
+Program compile_from(std::string_view commands, std::optional<std::int32_t> start, const PassList& passes) {
+  const CommandList list = list_commands(commands);
+  return Compiler(list, passes).compile(start);
+}
+
 }  // namespace
 
 Program compile_commands(std::string_view commands) { return compile_commands(commands, standard_passes()); }
 
 Program compile_commands(std::string_view commands, const PassList& passes) {
-  const CommandList list = list_commands(commands);
-  return Compiler(list, passes).compile(std::nullopt);
+  return compile_from(commands, std::nullopt, passes);
 }
 
 Program compile_commands(std::string_view commands, std::int32_t start) {
@@ -639,8 +644,7 @@ Program compile_commands(std::string_view commands, std::int32_t start) {
 }
 
 Program compile_commands(std::string_view commands, std::int32_t start, const PassList& passes) {
-  const CommandList list = list_commands(commands);
-  Program program = Compiler(list, passes).compile(start);
+  Program program = compile_from(commands, start, passes);
   for (const NamedPass<ProgramPass>& pass : passes.program_passes) pass.run(program, start);
   return program;
 }
