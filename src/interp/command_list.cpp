@@ -148,7 +148,8 @@ class Lister {
     std::vector<Command>& commands = list_.commands;
     while (length > 0) {
       if (!commands.empty() && commands.back().symbol == symbol && commands.back().count < LONGEST_RUN) {
-        const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands.back().count));
+        const auto taken =
+            static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands.back().count));
         commands.back().count += taken;
         length -= taken;
       } else {
