@@ -94,35 +94,43 @@ class Lister {
  public:
   explicit Lister(std::string_view text) : text_(text) {
     reserve_large(list_.commands, text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text));
-    reserve_large(list_.loops, static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')));
+    // A loop takes two bytes at least.
+    const std::size_t most_loops = text.size() < COUNTED_FROM
+                                       ? text.size() / 2
+                                       : static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+    reserve_large(list_.loops, most_loops);
     open_.emplace_back();  // the top level is the bottom frame
   }
 
   CommandList run() {
     for (std::size_t at = 0; at < text_.size();) {
       const char symbol = text_[at];
-      if (is_run_command(symbol)) {
-        const std::size_t end = end_of_run(text_, at);
-        add_run(symbol, end - at);
-        at = end;
-        continue;
+      switch (symbol) {
+        case '>':
+        case '<':
+        case '+':
+        case '-': {
+          const std::size_t end = end_of_run(text_, at);
+          add_run(symbol, end - at);
+          at = end;
+          continue;
+        }
+        case '[': open(); break;
+        case ']':
+          if (open_.size() == 1) {
+            list_.commands.push_back({'!', 0, 0, 0});
+            return std::move(list_);
+          }
+          close();
+          break;
+        case '.':
+        case ',':
+          open_.back().shape.has_io = true;
+          list_.commands.push_back({symbol, 1, 0, 0});
+          break;
+        default: break;
       }
       ++at;
-      if (!is_command(symbol)) continue;
-      if (symbol == ']') {
-        if (open_.size() == 1) {
-          list_.commands.push_back({'!', 0, 0, 0});
-          return std::move(list_);
-        }
-        close();
-        continue;
-      }
-      if (symbol == '[') {
-        open();
-        continue;
-      }
-      open_.back().shape.has_io = true;
-      list_.commands.push_back({symbol, 1, 0, 0});
     }
     if (open_.size() > 1) {
       // A loop enclosing the outermost open bracket would have matched it, so that bracket
