@@ -153,7 +153,7 @@ class Lister {
       current.shape.low = std::min(current.shape.low, current.position);
       current.shape.high = std::max(current.shape.high, current.position);
     }
-    std::vector<Command>& commands = list_.commands;
+    StageVector<Command>& commands = list_.commands;
     while (length > 0) {
       if (!commands.empty() && commands.back().symbol == symbol && commands.back().count < LONGEST_RUN) {
         const auto taken =

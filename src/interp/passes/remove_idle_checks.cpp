@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "interp/large_buffer.h"
+
 namespace plix {
 
 void remove_idle_checks(Program& program) {
@@ -15,7 +17,7 @@ void remove_idle_checks(Program& program) {
   if (std::none_of(program.begin(), program.end(), idle)) return;
   // The index each operation moves to; an idle Check's is that of the operation after it,
   // which the program's final Halt or Unbalanced guarantees.
-  std::vector<std::uint32_t> moved_to(program.size());
+  StageVector<std::uint32_t> moved_to(program.size());
   std::uint32_t kept = 0;
   for (std::size_t index = 0; index < program.size(); ++index) {
     moved_to[index] = kept;
