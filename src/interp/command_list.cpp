@@ -23,6 +23,8 @@ std::size_t end_of_run(std::string_view text, std::size_t from) {
   const auto symbol = static_cast<unsigned char>(text[from]);
   const std::uint64_t pattern = 0x0101010101010101ull * symbol;
   std::size_t at = from + 1;
+  // Most runs in written programs are short.
+  if (at == text.size() || static_cast<unsigned char>(text[at]) != symbol) return at;
   while (at + 8 <= text.size()) {
     std::uint64_t bytes;
     std::memcpy(&bytes, text.data() + at, 8);
@@ -39,21 +41,6 @@ std::size_t end_of_run(std::string_view text, std::size_t from) {
   }
   while (at < text.size() && static_cast<unsigned char>(text[at]) == symbol) ++at;
   return at;
-}
-
-// Adds `length` more of a run command, merged with the run before it across ignored bytes.
-void add_run(std::vector<Command>& commands, char symbol, std::size_t length) {
-  while (length > 0) {
-    if (!commands.empty() && commands.back().symbol == symbol && commands.back().count < LONGEST_RUN) {
-      const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands.back().count));
-      commands.back().count += taken;
-      length -= taken;
-    } else {
-      const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN));
-      commands.push_back({symbol, taken, 0, 0});
-      length -= taken;
-    }
-  }
 }
 
 // At least the number of commands `text` folds into, runs longer than LONGEST_RUN aside:
@@ -75,63 +62,22 @@ std::size_t most_commands(std::string_view text) {
 // sixteen bytes for each of theirs.
 constexpr std::size_t COUNTED_FROM = std::size_t{1} << 22;
 
-// Folds runs and matches brackets; stops at the first bracket without a partner.
-std::vector<Command> fold_and_match(std::string_view text, std::size_t& loop_count) {
-  std::vector<Command> commands;
-  reserve_large(commands, text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text));
-  std::vector<std::uint32_t> open_loops;
-  for (std::size_t at = 0; at < text.size();) {
-    const char symbol = text[at];
-    if (!is_command(symbol)) {
-      ++at;
-      continue;
-    }
-    if (is_run_command(symbol)) {
-      const std::size_t end = end_of_run(text, at);
-      add_run(commands, symbol, end - at);
-      at = end;
-      continue;
-    }
-    ++at;
-    const auto index = static_cast<std::uint32_t>(commands.size());
-    if (symbol == ']') {
-      if (open_loops.empty()) {
-        commands.push_back({'!', 0, 0, 0});
-        return commands;
-      }
-      commands[open_loops.back()].partner = index;
-      commands.push_back({']', 0, open_loops.back(), 0});
-      open_loops.pop_back();
-      continue;
-    }
-    if (symbol == '[') {
-      open_loops.push_back(index);
-      ++loop_count;
-    }
-    commands.push_back({symbol, 1, 0, 0});
-  }
-  if (!open_loops.empty()) {
-    // A loop enclosing the outermost open bracket would have matched it, so that bracket
-    // lies at the top level and the run ends there.
-    commands.resize(open_loops.front());
-    commands.push_back({'!', 0, 0, 0});
-  }
-  return commands;
-}
-
-struct OpenShape {
+// A loop still open while the text is read: where its '[' is, what it does so far, and
+// where the pointer is relative to where the loop began.
+struct OpenLoop {
+  std::uint32_t open = 0;
   LoopShape shape;
   std::int64_t position = 0;
 };
 
 // Closes the innermost open loop and returns its final shape; what it does folds into the
 // loop around it, whose reach grows only by a loop that comes back to where it started.
-LoopShape close_loop(std::vector<OpenShape>& open) {
-  OpenShape inner = open.back();
+LoopShape close_loop(std::vector<OpenLoop>& open) {
+  OpenLoop inner = open.back();
   open.pop_back();
   inner.shape.pass_move = inner.position;
   inner.shape.returns_to_start = inner.shape.inner_loops_return && inner.position == 0;
-  OpenShape& outer = open.back();
+  OpenLoop& outer = open.back();
   outer.shape.has_io = outer.shape.has_io || inner.shape.has_io;
   if (!inner.shape.returns_to_start) {
     outer.shape.inner_loops_return = false;
@@ -142,42 +88,109 @@ LoopShape close_loop(std::vector<OpenShape>& open) {
   return inner.shape;
 }
 
-std::vector<LoopShape> describe_loops(std::vector<Command>& commands, std::size_t loop_count) {
-  std::vector<LoopShape> loops;
-  reserve_large(loops, loop_count);
-  std::vector<OpenShape> open{OpenShape{}};  // the top level is the bottom frame
-  for (Command& command : commands) {
-    OpenShape& current = open.back();
-    switch (command.symbol) {
-      case '>':
-      case '<':
-        current.position += command.symbol == '>' ? command.count : -std::int64_t{command.count};
-        current.shape.low = std::min(current.shape.low, current.position);
-        current.shape.high = std::max(current.shape.high, current.position);
-        break;
-      case '.':
-      case ',': current.shape.has_io = true; break;
-      case '[':
-        current.shape.innermost = false;
-        command.loop = static_cast<std::uint32_t>(loops.size());
-        loops.emplace_back();
-        open.emplace_back();
-        break;
-      case ']': loops[commands[command.partner].loop] = close_loop(open); break;
-      default: break;
+// Folds runs, matches brackets and describes each loop, in one pass over the text; stops
+// at the first bracket without a partner.
+class Lister {
+ public:
+  explicit Lister(std::string_view text) : text_(text) {
+    reserve_large(list_.commands, text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text));
+    // A loop takes two bytes at least.
+    const std::size_t most_loops = text.size() < COUNTED_FROM
+                                       ? text.size() / 2
+                                       : static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+    reserve_large(list_.loops, most_loops);
+    open_.emplace_back();  // the top level is the bottom frame
+  }
+
+  CommandList run() {
+    for (std::size_t at = 0; at < text_.size();) {
+      const char symbol = text_[at];
+      switch (symbol) {
+        case '>':
+        case '<':
+        case '+':
+        case '-': {
+          const std::size_t end = end_of_run(text_, at);
+          add_run(symbol, end - at);
+          at = end;
+          continue;
+        }
+        case '[': open(); break;
+        case ']':
+          if (open_.size() == 1) {
+            list_.commands.push_back({'!', 0, 0, 0});
+            return std::move(list_);
+          }
+          close();
+          break;
+        case '.':
+        case ',':
+          open_.back().shape.has_io = true;
+          list_.commands.push_back({symbol, 1, 0, 0});
+          break;
+        default: break;
+      }
+      ++at;
+    }
+    if (open_.size() > 1) {
+      // A loop enclosing the outermost open bracket would have matched it, so that bracket
+      // lies at the top level and the run ends there; loops from it on are gone with it.
+      const std::uint32_t first_open = open_[1].open;
+      list_.loops.resize(list_.commands[first_open].loop);
+      list_.commands.resize(first_open);
+      list_.commands.push_back({'!', 0, 0, 0});
+    }
+    return std::move(list_);
+  }
+
+ private:
+  // Adds `length` more of a run command, merged with the run before it across ignored
+  // bytes, and follows the pointer's reach.
+  void add_run(char symbol, std::size_t length) {
+    if (symbol == '>' || symbol == '<') {
+      OpenLoop& current = open_.back();
+      current.position += symbol == '>' ? static_cast<std::int64_t>(length) : -static_cast<std::int64_t>(length);
+      current.shape.low = std::min(current.shape.low, current.position);
+      current.shape.high = std::max(current.shape.high, current.position);
+    }
+    StageVector<Command>& commands = list_.commands;
+    while (length > 0) {
+      if (!commands.empty() && commands.back().symbol == symbol && commands.back().count < LONGEST_RUN) {
+        const auto taken =
+            static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands.back().count));
+        commands.back().count += taken;
+        length -= taken;
+      } else {
+        const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN));
+        commands.push_back({symbol, taken, 0, 0});
+        length -= taken;
+      }
     }
   }
-  return loops;
-}
+
+  void open() {
+    const auto index = static_cast<std::uint32_t>(list_.commands.size());
+    open_.back().shape.innermost = false;
+    list_.commands.push_back({'[', 1, 0, static_cast<std::uint32_t>(list_.loops.size())});
+    list_.loops.emplace_back();
+    open_.push_back(OpenLoop{index, LoopShape{}, 0});
+  }
+
+  void close() {
+    const auto index = static_cast<std::uint32_t>(list_.commands.size());
+    const std::uint32_t open = open_.back().open;
+    list_.commands[open].partner = index;
+    list_.commands.push_back({']', 0, open, 0});
+    list_.loops[list_.commands[open].loop] = close_loop(open_);
+  }
+
+  std::string_view text_;
+  CommandList list_;
+  std::vector<OpenLoop> open_;
+};
 
 }  // namespace
 
-CommandList list_commands(std::string_view text) {
-  CommandList list;
-  std::size_t loop_count = 0;  // at least: brackets after an unmatched one are counted too
-  list.commands = fold_and_match(text, loop_count);
-  list.loops = describe_loops(list.commands, loop_count);
-  return list;
-}
+CommandList list_commands(std::string_view text) { return Lister(text).run(); }
 
 }  // namespace plix

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "interp/large_buffer.h"
+
 namespace plix {
 
 /// One command, or a run of one of + - > <.
@@ -35,8 +37,8 @@ struct LoopShape {
 };
 
 struct CommandList {
-  std::vector<Command> commands;
-  std::vector<LoopShape> loops;
+  StageVector<Command> commands;
+  StageVector<LoopShape> loops;
 };
 
 /// Reduces `text` to its commands. Everything after the first bracket without a partner is

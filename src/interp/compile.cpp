@@ -124,9 +124,12 @@ class Compiler {
     reserve_large(program_, list.commands.size() + 16);
   }
 
-  Program compile() {
+  // `start` is where the pointer is when the run begins, when that is known.
+  Program compile(std::optional<std::int32_t> start) {
     const auto end = static_cast<std::uint32_t>(list_.commands.size());
-    const StretchEnd last = compile_range(0, end, Mode{true, true});
+    std::optional<std::int64_t> origin;
+    if (start && *start >= 0 && *start <= TAPE_LAST_CELL) origin = *start;
+    const StretchEnd last = compile_range(0, end, Mode{true, true}, origin);
     if (list_.commands.empty() || list_.commands.back().symbol != '!') {
       Operation halt;
       halt.code = Opcode::Halt;
@@ -139,7 +142,8 @@ class Compiler {
  private:
   // What compile_range keeps while it walks its commands.
   struct RangeState {
-    explicit RangeState(Program& program) : stretch(program), boundary(index_of(program)) {}
+    RangeState(Program& program, std::optional<std::int64_t> start)
+        : stretch(program), boundary(index_of(program)), origin(start) {}
     Stretch stretch;
     // Loops inside loops that return to their start are compiled twice, and recognised
     // again each time: that costs less than keeping what was found for every loop.
@@ -150,12 +154,16 @@ class Compiler {
     // pointer is 0 there: after a loop or a scan it is, in a loop body it is not.
     std::uint32_t boundary;
     bool zero_at_boundary = false;
+    // The tape index of the pointer where the stretch's positions count from, while every
+    // move so far is known: until the first loop that may end anywhere.
+    std::optional<std::int64_t> origin;
   };
 
   // Compiles commands [first, end), a sequence in which brackets pair up, and returns how
   // its last stretch ends.
-  StretchEnd compile_range(std::uint32_t first, std::uint32_t end, Mode mode) {
-    RangeState range(program_);
+  StretchEnd compile_range(std::uint32_t first, std::uint32_t end, Mode mode,
+                           std::optional<std::int64_t> origin = std::nullopt) {
+    RangeState range(program_, origin);
     Stretch& stretch = range.stretch;
     for (std::uint32_t index = first; index < end; ++index) {
       const Command& command = list_.commands[index];
@@ -208,7 +216,12 @@ class Compiler {
     Stretch& stretch = range.stretch;
     recognise_idiom(list_, index, range.idiom);
     const LoopShape& shape = list_.loops[command.loop];
-    const std::optional<LoopPlan> plan = plan_loop(index, shape, range.idiom, mode);
+    const std::optional<std::int64_t> origin_before = range.origin;
+    std::optional<std::int64_t> pointer;
+    if (range.origin) pointer = *range.origin + stretch.position;
+    const std::optional<LoopPlan> plan = plan_loop(LoopContext{list_, index, shape, range.idiom, mode.split, pointer});
+    // Only a loop that returns to its start leaves the pointer known; its stretch restarts there.
+    range.origin.reset();
     if (!plan) {
       const StretchEnd before = take_position(stretch, mode);
       Operation start;
@@ -221,12 +234,19 @@ class Compiler {
     }
     if (plan->layout == LoopLayout::MultiplyGroup) {
       // Stays inside the stretch: its clear is found among the stretch's operations.
+      range.origin = origin_before;
       add_multiply(stretch, range.idiom, shape, mode);
       return command.partner;
     }
     if (plan->layout == LoopLayout::DecrementChain) {
       range.chains.push_back(begin_chain(stretch, *plan->chain, index, mode));
       return plan->chain->inner_open - 1;
+    }
+    if (plan->layout == LoopLayout::UncheckedLoop) {
+      emit_unchecked_loop(stretch, index, mode);
+      start_stretch(range, true);
+      range.origin = pointer;
+      return command.partner;
     }
     emit_move(stretch, mode);
     switch (plan->layout) {
@@ -237,10 +257,14 @@ class Compiler {
         program_.push_back(scan);
         break;
       }
-      case LoopLayout::StaticLoop: emit_static_loop(index, shape); break;
+      case LoopLayout::StaticLoop:
+        emit_static_loop(index, shape);
+        range.origin = pointer;
+        break;
       case LoopLayout::MovingLoop: emit_moving_loop(index, shape); break;
       case LoopLayout::MultiplyGroup:
-      case LoopLayout::DecrementChain: break;
+      case LoopLayout::DecrementChain:
+      case LoopLayout::UncheckedLoop: break;
     }
     start_stretch(range, true);
     return command.partner;
@@ -360,6 +384,21 @@ class Compiler {
     program_[jump].target = after;
   }
 
+  // A loop that returns to its start from a known cell whose reach is on the tape: a plain
+  // loop whose one copy needs no range test.
+  void emit_unchecked_loop(Stretch& stretch, std::uint32_t open, Mode mode) {
+    const StretchEnd before = take_position(stretch, mode);
+    const std::uint32_t entry = index_of(program_);
+    Operation start;
+    start.code = Opcode::LoopStart;
+    start.offset = before.position;
+    program_.push_back(tested(start, before));
+    const std::uint32_t body = index_of(program_);
+    const StretchEnd pass_end = compile_range(open + 1, list_.commands[open].partner, Mode{false, false});
+    if (!end_with_later_passes(body, pass_end)) end_loop(pass_end, body);
+    program_[entry].target = index_of(program_);
+  }
+
   // The test before a loop compiled twice: a zero cell skips it, a reach on the tape takes
   // the copy without tests that follows, anything else the checked copy.
   static Operation reach_test(const LoopShape& shape) {
@@ -377,10 +416,9 @@ class Compiler {
     return checked;
   }
 
-  // The layout that the first recogniser of the list that knows the loop opened at `open`
-  // gives it; nothing for a plain loop.
-  std::optional<LoopPlan> plan_loop(std::uint32_t open, const LoopShape& shape, const LoopIdiom& idiom, Mode mode) {
-    const LoopContext loop{list_, open, shape, idiom, mode.split};
+  // The layout that the first recogniser of the list that knows the loop gives it; nothing
+  // for a plain loop.
+  std::optional<LoopPlan> plan_loop(const LoopContext& loop) {
     for (const NamedPass<LoopRecogniser>& recogniser : passes_.loop_recognisers) {
       if (std::optional<LoopPlan> plan = recogniser.run(loop)) return plan;
     }
@@ -587,13 +625,18 @@ class Compiler {
   Program program_;
 };
 
+// The command list goes before any pass over the program runs.
+Program compile_from(std::string_view commands, std::optional<std::int32_t> start, const PassList& passes) {
+  const CommandList list = list_commands(commands);
+  return Compiler(list, passes).compile(start);
+}
+
 }  // namespace
 
 Program compile_commands(std::string_view commands) { return compile_commands(commands, standard_passes()); }
 
 Program compile_commands(std::string_view commands, const PassList& passes) {
-  const CommandList list = list_commands(commands);
-  return Compiler(list, passes).compile();
+  return compile_from(commands, std::nullopt, passes);
 }
 
 Program compile_commands(std::string_view commands, std::int32_t start) {
@@ -601,7 +644,7 @@ Program compile_commands(std::string_view commands, std::int32_t start) {
 }
 
 Program compile_commands(std::string_view commands, std::int32_t start, const PassList& passes) {
-  Program program = compile_commands(commands, passes);
+  Program program = compile_from(commands, start, passes);
   for (const NamedPass<ProgramPass>& pass : passes.program_passes) pass.run(program, start);
   return program;
 }

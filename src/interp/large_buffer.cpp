@@ -1,12 +1,45 @@
 #include "interp/large_buffer.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace plix {
+namespace {
+
+// Smaller blocks are left to the allocator, which reuses them well enough.
+constexpr std::size_t KEPT_FROM = std::size_t{64} << 10;
+
+// Each block starts with its capacity, so that it can be kept whoever gives it back; the
+// header keeps the block's own alignment.
+constexpr std::size_t HEADER = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+static_assert(HEADER >= sizeof(std::size_t));
+
+struct Block {
+  std::byte* start = nullptr;  // past the header
+  std::size_t capacity = 0;
+};
+
+// A few blocks, since the stages hold few large buffers at once; each thread keeps its own,
+// so that none waits for another.
+thread_local std::array<Block, 4> kept_blocks{};
+
+std::size_t capacity_of(const std::byte* start) {
+  std::size_t capacity = 0;
+  std::memcpy(&capacity, start - HEADER, sizeof capacity);
+  return capacity;
+}
+
+}  // namespace
 
 void advise_large(void* start, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -21,6 +54,36 @@ void advise_large(void* start, std::size_t bytes) {
   (void)start;
   (void)bytes;
 #endif
+}
+
+void* take_block(std::size_t bytes) {
+  if (bytes >= KEPT_FROM) {
+    // The smallest kept block that is large enough.
+    Block* best = nullptr;
+    for (Block& slot : kept_blocks) {
+      if (slot.start != nullptr && slot.capacity >= bytes && (best == nullptr || slot.capacity < best->capacity)) {
+        best = &slot;
+      }
+    }
+    if (best != nullptr) return std::exchange(*best, Block{}).start;
+  }
+  if (bytes > std::numeric_limits<std::size_t>::max() - HEADER) throw std::bad_alloc();
+  auto* const raw = static_cast<std::byte*>(::operator new(bytes + HEADER));
+  std::memcpy(raw, &bytes, sizeof bytes);
+  return raw + HEADER;
+}
+
+void give_back_block(void* block) noexcept {
+  if (block == nullptr) return;
+  Block given{static_cast<std::byte*>(block), capacity_of(static_cast<std::byte*>(block))};
+  if (given.capacity >= KEPT_FROM) {
+    // Kept in place of the smallest kept block (an empty slot first), which goes instead.
+    Block* const smallest =
+        std::min_element(kept_blocks.begin(), kept_blocks.end(),
+                         [](const Block& one, const Block& other) { return one.capacity < other.capacity; });
+    if (smallest->capacity < given.capacity) std::swap(*smallest, given);
+  }
+  if (given.start != nullptr) ::operator delete(given.start - HEADER);
 }
 
 }  // namespace plix

@@ -1,9 +1,11 @@
 #pragma once
 // Buffers as large as the program. Compiling a large text is mostly filling fresh memory,
 // which the kernel hands out a small page per fault; where it offers huge pages on request,
-// asking for them cuts those faults several hundredfold.
+// asking for them cuts those faults several hundredfold. Memory a stage gives back is kept
+// for the next stage, whose buffers then land on pages already handed out.
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 namespace plix {
@@ -12,9 +14,36 @@ namespace plix {
 /// knows no such hint, and a refused hint changes nothing but the speed.
 void advise_large(void* start, std::size_t bytes);
 
-/// buffer.reserve(count), its storage advised as large.
+/// A block of at least `bytes`, one given back earlier when one is large enough.
+void* take_block(std::size_t bytes);
+
+/// Gives back a block from take_block; large ones are kept for reuse by this thread.
+void give_back_block(void* block) noexcept;
+
+/// Allocates through take_block, for the buffers that the compiler's stages fill one after
+/// another.
 template <typename Element>
-void reserve_large(std::vector<Element>& buffer, std::size_t count) {
+struct ReusingAllocator {
+  static_assert(alignof(Element) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  using value_type = Element;
+
+  ReusingAllocator() = default;
+  template <typename Other>
+  explicit ReusingAllocator(const ReusingAllocator<Other>&) noexcept {}
+
+  Element* allocate(std::size_t count) { return static_cast<Element*>(take_block(count * sizeof(Element))); }
+  void deallocate(Element* block, std::size_t /*count*/) noexcept { give_back_block(block); }
+
+  friend bool operator==(const ReusingAllocator&, const ReusingAllocator&) { return true; }
+};
+
+/// A vector whose storage is reused from one stage to the next.
+template <typename Element>
+using StageVector = std::vector<Element, ReusingAllocator<Element>>;
+
+/// buffer.reserve(count), its storage advised as large.
+template <typename Element, typename Allocator>
+void reserve_large(std::vector<Element, Allocator>& buffer, std::size_t count) {
   buffer.reserve(count);
   advise_large(buffer.data(), buffer.capacity() * sizeof(Element));
 }

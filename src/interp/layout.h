@@ -37,7 +37,9 @@
 //   large     every level's changes, then INNER as a plain loop, ending at the join
 //
 // Plain loop: LoopStart goes forward past the loop, LoopEnd back to the first operation of
-// the body; a body that ends on a cell known to be 0 has no LoopEnd.
+// the body; a body that ends on a cell known to be 0 has no LoopEnd. A loop that returns to
+// its start from a cell the compiler knows, reaching only cells on the tape, is one such
+// loop whose body has no range tests (and may end as the unchecked copy of a static loop).
 
 #include <cstddef>
 #include <optional>

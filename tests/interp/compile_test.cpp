@@ -94,6 +94,14 @@ const StartCase START_CASES[] = {
      "Add 0 1\nLoopStart 0 ->4\nAdd 1 1\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
     {"a loop that walks back keeps its test", ">>>>+[-<<]", 0,
      "Add 4 1\nLoopStart 4 ->4\nAdd 0 255\nLoopEnd -2 ->2 [-2,0]\nHalt 0\n"},
+    {"a loop that returns to its start from a known cell with its reach on the tape is compiled once", "++[>.<-]", 0,
+     "Add 0 2\nLoopStart 0 ->5\nOutput 1\nAdd 0 255\nLoopEnd 0 ->2\nHalt 0\n"},
+    {"one reaching past the last cell keeps its copy with tests", "++[>.<-]", 30000,
+     "Add 0 2\nStaticLoop ->9 else ->6 [0,1]\nOutput 1\nAdd 0 255\nLoopEnd 0 ->2\nJump ->9\n"
+     "Output 1 [0,1]\nAdd 0 255\nLoopEnd 0 ->6\nHalt 0\n"},
+    {"a loop that may end anywhere leaves the cells after it unknown", ",[>]++[>.<-]", 0,
+     "Input 0\nScan 1\nAdd 0 2\nStaticLoop ->11 else ->8 [0,1]\nOutput 1\nAdd 0 255\nLoopEnd 0 ->4\n"
+     "Jump ->11\nOutput 1 [0,1]\nAdd 0 255\nLoopEnd 0 ->8\nHalt 0\n"},
     {"a check left testing nothing goes, and what jumped to it lands after it", "+++++[->+<[->+<[->+<[->>+<<]]]]", 0,
      "Add 0 5\nJumpIfAbove 0 3 ->6\nMultiply 0 ->4 [0,1]\nMultiplyAdd 1 1\nSet 0 0\nJump ->11\n"
      "Add 1 3\nAdd 0 253\nMultiply 0 ->10 [0,2]\nMultiplyAdd 2 1\nSet 0 0\nHalt 0\n"},

@@ -593,11 +593,11 @@ class Generator {
   std::uint32_t tape_address_;
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
-  std::vector<std::size_t> starts_;
-  std::vector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
+  StageVector<std::size_t> starts_;
+  StageVector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
   std::size_t current_ = 0;                 // the operation being emitted
   bool flags_hold_ = false;                 // the flags are those of the Add just before it
-  std::vector<Jump> jumps_;
+  StageVector<Jump> jumps_;
   std::vector<ExitJump> exit_jumps_;
   std::vector<FarPath> far_paths_;
   std::vector<std::size_t> end_jumps_;

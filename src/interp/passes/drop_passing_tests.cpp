@@ -53,7 +53,7 @@ class Analysis {
   }
 
   // The span of every operation, worked out to a fixed point from the start.
-  std::vector<Span> run(std::int32_t start) {
+  StageVector<Span> run(std::int32_t start) {
     reach(0, Span{start, start});
     while (!pending_.empty()) {
       const std::uint32_t index = pending_.back();
@@ -121,16 +121,16 @@ class Analysis {
   }
 
   const Program& program_;
-  std::vector<Span> spans_;
-  std::vector<std::uint8_t> growth_;  // up to WIDENING_AFTER + 1
-  std::vector<std::uint32_t> pending_;
+  StageVector<Span> spans_;
+  StageVector<std::uint8_t> growth_;  // up to WIDENING_AFTER + 1
+  StageVector<std::uint32_t> pending_;
 };
 
 }  // namespace
 
 void drop_passing_tests(Program& program, std::int32_t start) {
   if (start < 0 || start > TAPE_LAST_CELL) return;
-  const std::vector<Span> spans = Analysis(program).run(start);
+  const StageVector<Span> spans = Analysis(program).run(start);
   for (std::size_t index = 0; index < program.size(); ++index) {
     Operation& operation = program[index];
     const Span& span = spans[index];

@@ -1,5 +1,7 @@
 #include "interp/passes/loop_plans.h"
 
+#include "common/limits.h"
+
 namespace plix {
 namespace {
 
@@ -26,6 +28,12 @@ std::optional<LoopPlan> plan_decrement_chain(const LoopContext& loop) {
 std::optional<LoopPlan> plan_scan(const LoopContext& loop) {
   if (loop.idiom.kind != IdiomKind::Scan) return std::nullopt;
   return plan(LoopLayout::Scan);
+}
+
+std::optional<LoopPlan> plan_unchecked_loop(const LoopContext& loop) {
+  if (!loop.pointer || !loop.shape.returns_to_start) return std::nullopt;
+  if (*loop.pointer + loop.shape.low < 0 || *loop.pointer + loop.shape.high > TAPE_LAST_CELL) return std::nullopt;
+  return plan(LoopLayout::UncheckedLoop);
 }
 
 std::optional<LoopPlan> plan_static_loop(const LoopContext& loop) {

@@ -16,6 +16,10 @@ std::optional<LoopPlan> plan_decrement_chain(const LoopContext& loop);
 /// A loop of moves in one direction becomes one Scan.
 std::optional<LoopPlan> plan_scan(const LoopContext& loop);
 
+/// A loop that returns to its start from a known cell, reaching only cells on the tape from
+/// there: no range test inside it can fail, so it is compiled once, without them.
+std::optional<LoopPlan> plan_unchecked_loop(const LoopContext& loop);
+
 /// A loop that returns to its start reaches the same cells on every pass, so one test of
 /// their range on entry proves every test inside it passes: it is compiled twice, without
 /// tests and, for runs near the tape's ends, with them.

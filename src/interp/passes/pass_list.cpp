@@ -13,6 +13,7 @@ const PassList& standard_passes() {
           {"multiply loop", plan_multiply_loop},
           {"decrement chain", plan_decrement_chain},
           {"scan", plan_scan},
+          {"unchecked loop", plan_unchecked_loop},
           {"static loop", plan_static_loop},
           {"moving loop", plan_moving_loop},
       },

@@ -17,7 +17,7 @@
 namespace plix {
 
 /// The layouts (layout.h) the compiler can give a loop instead of LoopStart ... LoopEnd.
-enum class LoopLayout { MultiplyGroup, DecrementChain, Scan, StaticLoop, MovingLoop };
+enum class LoopLayout { MultiplyGroup, DecrementChain, Scan, UncheckedLoop, StaticLoop, MovingLoop };
 
 /// The loop a recogniser looks at.
 struct LoopContext {
@@ -26,6 +26,8 @@ struct LoopContext {
   const LoopShape& shape;  // list.loops for it
   const LoopIdiom& idiom;  // what recognise_idiom found it to be
   bool may_copy;           // false inside a copy of a loop: no further copies there
+  /// The tape index of the data pointer at its '[', when the compiler knows it.
+  std::optional<std::int64_t> pointer;
 };
 
 /// The layout chosen for a loop, with what the layout needs.

@@ -1,0 +1,40 @@
+#include "interp/large_buffer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace plix {
+namespace {
+
+// Buffers given back and taken again, of sizes around the kept ones, never share memory
+// and keep what was written to them.
+TEST(StageVector, BuffersTakenAgainStayApart) {
+  constexpr std::size_t KIB = 1024;
+  const std::size_t sizes[] = {16 * KIB, 64 * KIB, 300 * KIB, 2048 * KIB, 100 * KIB, 4096 * KIB, 64 * KIB};
+  std::vector<StageVector<std::uint8_t>> live;
+  for (int round = 0; round < 6; ++round) {
+    for (std::size_t index = 0; index < std::size(sizes); ++index) {
+      const std::size_t size = sizes[(index + static_cast<std::size_t>(round)) % std::size(sizes)];
+      live.emplace_back(size, static_cast<std::uint8_t>(live.size()));
+    }
+    for (std::size_t index = 0; index < live.size(); ++index) {
+      const auto mark = static_cast<std::uint8_t>(index);
+      ASSERT_TRUE(std::all_of(live[index].begin(), live[index].end(), [&](std::uint8_t byte) { return byte == mark; }))
+          << "buffer " << index << " in round " << round;
+    }
+    // Every other buffer goes; the rest are marked again by their new places.
+    std::vector<StageVector<std::uint8_t>> kept;
+    for (std::size_t index = 0; index < live.size(); index += 2) kept.push_back(std::move(live[index]));
+    live.clear();
+    for (StageVector<std::uint8_t>& buffer : kept) {
+      std::fill(buffer.begin(), buffer.end(), static_cast<std::uint8_t>(live.size()));
+      live.push_back(std::move(buffer));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plix
