@@ -38,6 +38,11 @@
 //
 // Plain loop: LoopStart goes forward past the loop, LoopEnd back to the first operation of
 // the body; a body that ends on a cell known to be 0 has no LoopEnd.
+//
+// Split join (after a plain loop whose LoopStart alone jumps to the operation after it):
+//   copy      the changes after the loop and the range test that ends them, reached only
+//             by the way out of the body
+//   jump      Jump past the originals, which only the LoopStart reaches
 
 #include <cstddef>
 #include <optional>
