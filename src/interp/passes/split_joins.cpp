@@ -45,13 +45,15 @@ std::size_t test_after_loop(const Program& program, std::size_t index, const std
 
 void split_joins(Program& program, std::int32_t /*start*/) {
   const std::vector<std::uint8_t> landing = jumps_landing(program);
-  // copy_end[meeting] is the last operation to copy before `meeting`, or 0.
-  std::vector<std::uint32_t> copy_end(program.size(), 0);
+  // copy_end[meeting] is the last operation to copy before `meeting`, or 0; made only for a
+  // program that has a join to split.
+  std::vector<std::uint32_t> copy_end;
   std::size_t added = 0;
   for (std::size_t index = 0; index < program.size(); ++index) {
     if (program[index].code != Opcode::LoopStart) continue;
     const std::size_t last = test_after_loop(program, index, landing);
     if (last == 0) continue;
+    if (copy_end.empty()) copy_end.resize(program.size(), 0);
     copy_end[program[index].target] = static_cast<std::uint32_t>(last);
     added += last - program[index].target + 2;
   }
