@@ -26,13 +26,15 @@ std::vector<std::uint8_t> jumps_landing(const Program& program) {
 }
 
 // The last operation copied for the LoopStart at `index`: the first range test after its
-// loop, reached from the loop's two ways alone; 0 for none.
-std::size_t test_after_loop(const Program& program, std::size_t index, const std::vector<std::uint8_t>& landing) {
+// loop, reached from the loop's two ways alone; 0 for none. Without `landing`, where jumps
+// land is not looked at.
+std::size_t test_after_loop(const Program& program, std::size_t index, const std::vector<std::uint8_t>* landing) {
   const std::size_t meeting = program[index].target;
-  if (meeting <= index + 1 || landing[meeting] != 1 || has(program[meeting - 1].code, NO_FALL_THROUGH)) return 0;
+  if (meeting <= index + 1 || has(program[meeting - 1].code, NO_FALL_THROUGH)) return 0;
+  if (landing != nullptr && (*landing)[meeting] != 1) return 0;
   for (std::size_t at = meeting; at < program.size() && at <= meeting + CHANGES_COPIED; ++at) {
     const Operation& operation = program[at];
-    if (at > meeting && landing[at] != 0) return 0;
+    if (landing != nullptr && at > meeting && (*landing)[at] != 0) return 0;
     if (has(operation.code, CHANGES_CELL)) continue;
     const bool plain_test =
         operation.code == Opcode::Move || operation.code == Opcode::Check || operation.code == Opcode::LoopStart;
@@ -44,16 +46,21 @@ std::size_t test_after_loop(const Program& program, std::size_t index, const std
 }  // namespace
 
 void split_joins(Program& program, std::int32_t /*start*/) {
-  const std::vector<std::uint8_t> landing = jumps_landing(program);
-  // copy_end[meeting] is the last operation to copy before `meeting`, or 0; made only for a
-  // program that has a join to split.
-  std::vector<std::uint32_t> copy_end;
-  std::size_t added = 0;
+  // Most programs have few such loops, so where jumps land is counted only when there is one.
+  std::vector<std::uint32_t> candidates;
   for (std::size_t index = 0; index < program.size(); ++index) {
-    if (program[index].code != Opcode::LoopStart) continue;
-    const std::size_t last = test_after_loop(program, index, landing);
+    if (program[index].code == Opcode::LoopStart && test_after_loop(program, index, nullptr) != 0) {
+      candidates.push_back(static_cast<std::uint32_t>(index));
+    }
+  }
+  if (candidates.empty()) return;
+  const std::vector<std::uint8_t> landing = jumps_landing(program);
+  // copy_end[meeting] is the last operation to copy before `meeting`, or 0.
+  std::vector<std::uint32_t> copy_end(program.size(), 0);
+  std::size_t added = 0;
+  for (const std::uint32_t index : candidates) {
+    const std::size_t last = test_after_loop(program, index, &landing);
     if (last == 0) continue;
-    if (copy_end.empty()) copy_end.resize(program.size(), 0);
     copy_end[program[index].target] = static_cast<std::uint32_t>(last);
     added += last - program[index].target + 2;
   }
