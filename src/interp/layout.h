@@ -40,6 +40,11 @@
 // the body; a body that ends on a cell known to be 0 has no LoopEnd. A loop that returns to
 // its start from a cell the compiler knows, reaching only cells on the tape, is one such
 // loop whose body has no range tests (and may end as the unchecked copy of a static loop).
+//
+// Split join (after a plain loop whose LoopStart alone jumps to the operation after it):
+//   copy      the changes after the loop and the range test that ends them, reached only
+//             by the way out of the body
+//   jump      Jump past the originals, which only the LoopStart reaches
 
 #include <cstddef>
 #include <optional>

@@ -90,6 +90,9 @@ const StartCase START_CASES[] = {
     {"tests that pass from the first cell go", ">>>>><<<.", 0, "Output 2\nHalt 2\n"},
     {"near the last cell they stay", ">>>>><<<.", 29998, "Output 2 [0,5]\nHalt 2\n"},
     {"a right scan keeps what is known below it", ">>>[>>]<.", 0, "Move 3\nScan 2\nOutput -1\nHalt -1\n"},
+    {"the way around a loop and the way out of it are tested apart", ">>>[>>]<[-<]>+<<[-<<]", 0,
+     "Move 3\nScan 2\nLoopStart -1 ->8\nAdd 0 255\nLoopEnd -1 ->3 [-1,0]\nAdd 1 1\nLoopStart -1 ->12 [-1,0]\n"
+     "Jump ->10\nAdd 1 1\nLoopStart -1 ->12\nAdd 0 255\nLoopEnd -2 ->10 [-2,0]\nHalt 0\n"},
     {"a loop that walks the tape keeps its test", "+[>+]", 0,
      "Add 0 1\nLoopStart 0 ->4\nAdd 1 1\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
     {"a loop that walks back keeps its test", ">>>>+[-<<]", 0,

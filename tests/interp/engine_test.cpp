@@ -112,6 +112,11 @@ const RunCase RUN_CASES[] = {
      RunEnding::TapeOverflow},
     {"one-way loop as wide as the spare bytes runs off the right end",
      std::string(29999, '>') + "+.[-" + std::string(SPARE_TAPE_BYTES, '>') + "]", "", "\x01", RunEnding::TapeOverflow},
+    // The way around a loop that does not run, tested apart from the way out of its body.
+    {"the way around a loop runs off the right end", std::string(29998, '>') + "+.>>>[>>]<[-<]>+<<[-<<]", "", "\x01",
+     RunEnding::TapeOverflow},
+    {"the way around a loop stays on the tape", std::string(29996, '>') + "+.>>>[>>]<[-<]>+<<[-<<]", "", "\x01",
+     RunEnding::Finished},
     {"multiply by an odd step", "+++++[--->+<]>.", "", "W", RunEnding::Finished},
     {"multiply loop with a clear inside", ">+++<++[->[-]++<]>.", "", "\x02", RunEnding::Finished},
     {"even step on an even cell ends", "++++[-->+<]>.", "", "\x02", RunEnding::Finished},

@@ -4,6 +4,7 @@
 #include "interp/passes/later_passes_at_once.h"
 #include "interp/passes/loop_plans.h"
 #include "interp/passes/remove_idle_checks.h"
+#include "interp/passes/split_joins.h"
 
 namespace plix {
 
@@ -21,6 +22,7 @@ const PassList& standard_passes() {
           {"later passes at once", later_passes_at_once},
       },
       {
+          {"split joins", split_joins},
           {"drop passing tests", drop_passing_tests},
           {"remove idle checks", [](Program& program, std::int32_t) { remove_idle_checks(program); }},
       },

@@ -55,6 +55,7 @@ const PassCase PASS_CASES[] = {
     {"static loop", ">+[<]>[>.<-]"},
     {"moving loop", "+[<+>>+]"},
     {"later passes at once", "+++[>[-]<[->+>+<<]>>[-<<+>>]<<->++<]"},
+    {"split joins", "+[>>>[>>]<[-<]>+<<[-<<]<]"},
     {"drop passing tests", ">>>>><<<."},
     {"remove idle checks", "+++++[->+<[->+<[->+<[->>+<<]]]]"},
 };

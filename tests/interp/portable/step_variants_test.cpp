@@ -24,12 +24,13 @@ TEST(StepVariants, EachRowIsTheVariantOfItsPrefixAndEnding) {
 
 // Variants that neither the generated programs nor the texts below make: a moving loop's
 // pass returns from its inner loops, so it never ends in a scan, and the Jumps of static
-// loops and decrement chains follow no scan and none of these prefixes. Naming them keeps
-// the test exact both ways: a compiler change that starts to make one shows here.
+// loops, decrement chains and split joins follow no scan and none of these prefixes.
+// Naming them keeps the test exact both ways: a compiler change that starts to make one
+// shows here.
 constexpr StepKind NOT_MADE[] = {
-    StepKind::None_Move,       StepKind::Change2_Jump,          StepKind::ChangeMultiply_Jump,
-    StepKind::Scan_Jump,       StepKind::StrideScan_Jump,       StepKind::Scan_MovingLoop,
-    StepKind::Scan_MovingSelf, StepKind::StrideScan_MovingLoop, StepKind::StrideScan_MovingSelf,
+    StepKind::ChangeMultiply_Jump,   StepKind::Scan_Jump,       StepKind::StrideScan_Jump,
+    StepKind::Scan_MovingLoop,       StepKind::Scan_MovingSelf, StepKind::StrideScan_MovingLoop,
+    StepKind::StrideScan_MovingSelf,
 };
 
 TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
