@@ -54,9 +54,10 @@ PLIX_STEP_FUNCTION void add_multiple(Machine& machine, const PortableStep& step,
 
 // A compact multiply group: the terms in slots [first, end) when the factor is not 0,
 // then the setting of the factor's cell.
+template <bool checked>
 PLIX_STEP_FUNCTION bool multiply(Machine& machine, const PortableStep& step, int first, int end) {
   if (const std::uint8_t factor = machine.cell[step.prefix_cell]) {
-    if (fails(machine, step.reach)) return false;
+    if (checked && fails(machine, step.reach)) return false;
     for (int slot = first; slot < end; ++slot) add_multiple(machine, step, slot, factor);
   }
   machine.cell[step.prefix_cell] = step.final_value;
@@ -65,13 +66,16 @@ PLIX_STEP_FUNCTION bool multiply(Machine& machine, const PortableStep& step, int
 
 // A plain loop, which most scans leave after a few passes. The spare bytes are zero while
 // the run goes on (only a stretch about to fail writes there), so the first cell past
-// either end stops it.
+// either end stops it. An ending whose range test comes first tests that the pointer is on
+// the tape too (see `range_test`): then the scan leaves that test to it (`ends_tested`).
+// The unchecked scan follows a move that tests nothing.
+template <bool checked, bool ends_tested>
 PLIX_STEP_FUNCTION bool stride_scan(Machine& machine, const PortableStep& step) {
-  if (fails(machine, step.reach)) return false;
+  if (checked && fails(machine, step.reach)) return false;
   std::uint8_t* cell = machine.cell + step.change_offset[0];
   while (*cell != 0) cell += step.prefix_cell;
   machine.cell = cell;
-  return static_cast<std::uint64_t>(cell - machine.cells) <= TAPE_LAST_CELL;
+  return ends_tested || static_cast<std::uint64_t>(cell - machine.cells) <= TAPE_LAST_CELL;
 }
 
 PLIX_STEP_FUNCTION bool scan(Machine& machine, const PortableStep& step) {
@@ -83,18 +87,46 @@ PLIX_STEP_FUNCTION bool scan(Machine& machine, const PortableStep& step) {
   return true;
 }
 
-template <Prefix prefix>
+// Endings whose first act is the range test of `PortableStep::range`.
+constexpr bool tests_range_first(Ending ending) {
+  switch (ending) {
+    case Ending::Move:
+    case Ending::Check:
+    case Ending::LoopStart:
+    case Ending::LoopStartInline:
+    case Ending::LoopEnd:
+    case Ending::LoopEndInline:
+    case Ending::Output:
+    case Ending::Input:
+    case Ending::StaticLoop:
+    case Ending::JumpIfAbove:
+    case Ending::Unbalanced:
+    case Ending::Halt: return true;
+    default: return false;
+  }
+}
+
+template <Prefix prefix, Ending ending = Ending::Next>
 PLIX_STEP_FUNCTION bool run_prefix(Machine& machine, const PortableStep& step) {
   if constexpr (prefix == Prefix::Change1) change(machine, step, 0);
   if constexpr (prefix == Prefix::Change2) change(machine, step, 0), change(machine, step, 1);
-  if constexpr (prefix == Prefix::Multiply1) return multiply(machine, step, 0, 1);
-  if constexpr (prefix == Prefix::Multiply2) return multiply(machine, step, 0, 2);
+  if constexpr (prefix == Prefix::Multiply1) return multiply<false>(machine, step, 0, 1);
+  if constexpr (prefix == Prefix::Multiply2) return multiply<false>(machine, step, 0, 2);
   if constexpr (prefix == Prefix::ChangeMultiply) {
     change(machine, step, 0);
-    return multiply(machine, step, 1, 2);
+    return multiply<false>(machine, step, 1, 2);
+  }
+  if constexpr (prefix == Prefix::CheckedMultiply1) return multiply<true>(machine, step, 0, 1);
+  if constexpr (prefix == Prefix::CheckedMultiply2) return multiply<true>(machine, step, 0, 2);
+  if constexpr (prefix == Prefix::CheckedChangeMultiply) {
+    change(machine, step, 0);
+    return multiply<true>(machine, step, 1, 2);
   }
   if constexpr (prefix == Prefix::Scan) return scan(machine, step);
-  if constexpr (prefix == Prefix::StrideScan) return stride_scan(machine, step);
+  if constexpr (prefix == Prefix::StrideScan) return stride_scan<true, tests_range_first(ending)>(machine, step);
+  if constexpr (prefix == Prefix::UncheckedStrideScan) {
+    return stride_scan<false, tests_range_first(ending)>(machine, step);
+  }
   return true;
 }
 
@@ -203,6 +235,22 @@ PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step
   }
 }
 
+// A loop in place whose pass changes only its own cell and then moves by at most the spare
+// bytes, testing nothing: the first cell off the tape is a spare byte, 0, and stops it,
+// and one test afterwards stands for the test of every pass. The Inline variant leaves
+// that test to the loop end it runs next, whose range test covers the pointer.
+template <bool inline_end>
+PLIX_STEP_FUNCTION Go sweep_in_place(Machine& machine, const PortableStep& step) {
+  std::uint8_t* cell = machine.cell;
+  do {
+    *cell = static_cast<std::uint8_t>((*cell & step.change_keep[0]) + step.change_value[0]);
+    cell += step.ending_offset;
+  } while (*cell != 0);
+  machine.cell = cell;
+  if (inline_end) return Go::Next;
+  return fails(machine, RangeTest{}) ? Go::Overflow : Go::Next;
+}
+
 // A step: its prefix, then its ending. An Inline ending runs only its own part here; the
 // handler then runs the plain LoopEnd step it leads to (see `inlined_loop_end_way`).
 template <Prefix prefix, Ending ending>
@@ -211,7 +259,9 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
     return loop_in_place<prefix>(machine, step);
   } else if constexpr (ending == Ending::MovingSelf) {
     return moving_in_place<prefix>(machine, step);
-  } else if (!run_prefix<prefix>(machine, step)) {
+  } else if constexpr (ending == Ending::SweepSelf || ending == Ending::SweepSelfInline) {
+    return sweep_in_place<ending == Ending::SweepSelfInline>(machine, step);
+  } else if (!run_prefix<prefix, ending>(machine, step)) {
     return Go::Overflow;
   } else if constexpr (ending == Ending::Next) {
     return Go::Next;
@@ -254,7 +304,8 @@ constexpr std::optional<Go> inlined_loop_end_way(Ending ending) {
   switch (ending) {
     case Ending::LoopStartInline: return Go::Target;
     case Ending::LoopEndInline:
-    case Ending::LoopSelfInline: return Go::Next;
+    case Ending::LoopSelfInline:
+    case Ending::SweepSelfInline: return Go::Next;
     default: return std::nullopt;
   }
 }
@@ -270,7 +321,7 @@ RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& t
 
 }  // namespace
 
-// Its complexity as a tool counts it is that of the 117 expanded handlers, each one step
+// Its complexity as a tool counts it is that of the 172 expanded handlers, each one step
 // function and its jumps.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {

@@ -68,6 +68,7 @@ Ending inlining_loop_end(Ending ending) {
     case Ending::LoopStart: return Ending::LoopStartInline;
     case Ending::LoopEnd: return Ending::LoopEndInline;
     case Ending::LoopSelf: return Ending::LoopSelfInline;
+    case Ending::SweepSelf: return Ending::SweepSelfInline;
     default: return ending;
   }
 }
@@ -135,11 +136,37 @@ class Lowering {
         steps_[step].continuation = step_at(steps_[step].continuation);
       }
     }
+    take_pass_ends_along();
     thread_jumps();
     return PortableProgram(std::move(steps_));
   }
 
  private:
+  // A step that falls through or jumps to the end of a moving loop's pass, a step with no
+  // prefix, takes that pass end along as its own ending: one dispatch less a pass. A pass
+  // end never goes on to the step after it, so a copy of it may stand anywhere.
+  void take_pass_ends_along() {
+    for (std::size_t index = 0; index < steps_.size(); ++index) {
+      PortableStep& step = steps_[index];
+      const StepVariant& variant = variant_of(step.kind);
+      const PortableStep* leads_to = nullptr;
+      if (variant.ending == Ending::Jump) {
+        leads_to = step.target;
+      } else if (variant.ending == Ending::Next && index + 1 < steps_.size()) {
+        leads_to = &steps_[index + 1];
+      }
+      if (leads_to == nullptr || leads_to->kind != StepKind::None_MovingLoop) continue;
+      const std::optional<StepKind> kind = find_step_kind(variant.prefix, Ending::MovingLoop);
+      if (!kind) continue;
+      step.kind = *kind;
+      step.target = leads_to->target;
+      step.range = leads_to->range;
+      step.ending_offset = leads_to->ending_offset;
+      step.alternative = leads_to->alternative;
+      step.continuation = leads_to->continuation;
+    }
+  }
+
   // A jump taken on a zero cell to loop ends that fall through on it goes past them, and
   // a loop test that leads to a plain loop end runs it in its own handler.
   void thread_jumps() {
@@ -259,10 +286,32 @@ class Lowering {
     std::uint32_t target = NO_STEP;
     const PrefixEnd prefix = lower_prefix(index, step);
     const std::size_t next = lower_ending(index, prefix, step, target);
+    use_unchecked_kinds(step);
     // Operations folded into this step are reached only through its start.
     for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;
     push(step, target);
     return next;
+  }
+
+  // A scan after a move that tests nothing needs no test before it, and a loop in place
+  // that changes only its own cell and tests only its move needs none in its passes.
+  static void use_unchecked_kinds(PortableStep& step) {
+    const StepVariant& variant = variant_of(step.kind);
+    if (variant.prefix == Prefix::StrideScan && tests_nothing(step.reach)) {
+      if (const std::optional<StepKind> kind = find_step_kind(Prefix::UncheckedStrideScan, variant.ending)) {
+        step.kind = *kind;
+      }
+    }
+    if (step.kind == StepKind::Change1_LoopSelf && is_sweep(step)) step.kind = StepKind::Change1_SweepSelf;
+  }
+
+  static bool is_sweep(const PortableStep& step) {
+    const std::int32_t move = step.ending_offset;
+    const std::int32_t spare = static_cast<std::int32_t>(SPARE_TAPE_BYTES);
+    const RangeTest of_move = range_test(std::min(move, 0), std::max(move, 0));
+    const bool tests_only_move = tests_nothing(step.range) ||
+                                 (step.range.low == of_move.low && step.range.limit == of_move.limit);
+    return step.change_offset[0] == 0 && move != 0 && move >= -spare && move <= spare && tests_only_move;
   }
 
   // A step's prefix and the index of the operation after it.
@@ -287,7 +336,7 @@ class Lowering {
         if (group.addition_count() <= 1) {
           // Slot 0 holds the change; a group without additions adds 0 to its own cell.
           fold_compact_multiply(step, group, 1);
-          return {Prefix::ChangeMultiply, group.clear + 1};
+          return {checked(group) ? Prefix::CheckedChangeMultiply : Prefix::ChangeMultiply, group.clear + 1};
         }
       }
       return {Prefix::Change1, next};
@@ -295,6 +344,9 @@ class Lowering {
     if (is_multiply(operation.code)) {
       const MultiplyGroup group = multiply_group_at(program_, index).value();
       fold_compact_multiply(step, group, 0);
+      if (checked(group)) {
+        return {group.addition_count() == 2 ? Prefix::CheckedMultiply2 : Prefix::CheckedMultiply1, group.clear + 1};
+      }
       return {group.addition_count() == 2 ? Prefix::Multiply2 : Prefix::Multiply1, group.clear + 1};
     }
     const bool moves_first = operation.code == Opcode::Move && continues(next) && program_[next].code == Opcode::Scan;
@@ -309,6 +361,9 @@ class Lowering {
                             stride <= static_cast<std::int32_t>(SPARE_TAPE_BYTES);
     return {by_strides ? Prefix::StrideScan : Prefix::Scan, moves_first ? next + 1 : next};
   }
+
+  // Whether a group's head is tested, which only the Checked prefixes do.
+  bool checked(const MultiplyGroup& group) const { return program_[group.head].code == Opcode::MultiplyChecked; }
 
   // A compact multiply group as a prefix, its additions from slot `first` on. Unused slots
   // add 0 to the factor's cell, which the group then sets.

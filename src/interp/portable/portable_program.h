@@ -15,15 +15,31 @@
 namespace plix {
 
 /// What a step does first: nothing, one or two cell changes, a multiply group of one or two
-/// additions with its closing setting, one change and then a group of one addition, or a
+/// additions with its closing setting, one change and then a group of one addition (the
+/// Checked ones when the group's head is tested, the others when it is not), or a
 /// scan after a tested pointer move (StrideScan: one stride a pass, for strides from 2 up to
-/// the spare bytes; Scan: any other).
-enum class Prefix : std::uint8_t { None, Change1, Change2, Multiply1, Multiply2, ChangeMultiply, Scan, StrideScan };
+/// the spare bytes; UncheckedStrideScan: the same after a move that tests nothing; Scan:
+/// any other).
+enum class Prefix : std::uint8_t {
+  None,
+  Change1,
+  Change2,
+  Multiply1,
+  Multiply2,
+  ChangeMultiply,
+  CheckedMultiply1,
+  CheckedMultiply2,
+  CheckedChangeMultiply,
+  Scan,
+  StrideScan,
+  UncheckedStrideScan
+};
 
 /// What a step does after its prefix. Next falls through; Move, Check, LoopStart, LoopEnd,
 /// Output, Input, Jump, JumpIfAbove, Unbalanced and Halt are those operations; StaticLoop
 /// takes the tested move before it along. LoopSelf is a LoopEnd whose body is the step
-/// itself, run as a loop in place. The Inline endings run the plain LoopEnd step that they
+/// itself, run as a loop in place; SweepSelf is one whose pass changes only its own cell
+/// and moves by at most the spare bytes, tested once afterwards. The Inline endings run the plain LoopEnd step that they
 /// lead to (the target of LoopStart, the next step of the others) in their own handler.
 /// MovingLoop ends a pass of a loop that moves on: the move, the loop test, the test of the
 /// next pass's reach (the checked copy when it fails) and the jump back; MovingSelf is one
@@ -33,9 +49,16 @@ enum class Prefix : std::uint8_t { None, Change1, Change2, Multiply1, Multiply2,
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
-  LoopSelfInline, MovingLoop, MovingSelf, JumpIfAbove, Jump, StaticLoop, MultiplyBegin, MultiplyTerms,
-  Unbalanced, Halt
+  LoopSelfInline, SweepSelf, SweepSelfInline, MovingLoop, MovingSelf, JumpIfAbove, Jump, StaticLoop,
+  MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
+
+/// The rows of a prefix that holds a multiply group.
+#define PLIX_MULTIPLY_ROWS(X, prefix)                                                                 \
+  X(prefix, Next) X(prefix, Move) X(prefix, Check) X(prefix, LoopStart) X(prefix, LoopEnd)            \
+  X(prefix, Output) X(prefix, LoopSelf) X(prefix, LoopStartInline) X(prefix, LoopEndInline)           \
+  X(prefix, LoopSelfInline) X(prefix, MovingLoop) X(prefix, MovingSelf) X(prefix, JumpIfAbove)        \
+  X(prefix, Jump)
 
 /// Every variant of step, one row each: its prefix and its ending, which also name it. The
 /// engine has one handler a row; the lowering picks a row by its prefix and ending.
@@ -47,31 +70,26 @@ enum class Ending : std::uint8_t {
   X(Change1, Next) X(Change1, Move) X(Change1, Check) X(Change1, LoopStart) X(Change1, LoopEnd)     \
   X(Change1, Output) X(Change1, LoopSelf) X(Change1, LoopStartInline) X(Change1, LoopEndInline)     \
   X(Change1, LoopSelfInline) X(Change1, MovingLoop) X(Change1, MovingSelf) X(Change1, JumpIfAbove)  \
-  X(Change1, Jump) X(Change1, StaticLoop)                                                           \
+  X(Change1, Jump) X(Change1, StaticLoop) X(Change1, SweepSelf) X(Change1, SweepSelfInline)         \
   X(Change2, Next) X(Change2, Move) X(Change2, Check) X(Change2, LoopStart) X(Change2, LoopEnd)     \
   X(Change2, Output) X(Change2, LoopSelf) X(Change2, LoopStartInline) X(Change2, LoopEndInline)     \
   X(Change2, LoopSelfInline) X(Change2, MovingLoop) X(Change2, MovingSelf) X(Change2, JumpIfAbove)  \
   X(Change2, Jump) X(Change2, StaticLoop)                                                           \
-  X(Multiply1, Next) X(Multiply1, Move) X(Multiply1, Check) X(Multiply1, LoopStart)                 \
-  X(Multiply1, LoopEnd) X(Multiply1, Output) X(Multiply1, LoopSelf) X(Multiply1, LoopStartInline)   \
-  X(Multiply1, LoopEndInline) X(Multiply1, LoopSelfInline) X(Multiply1, MovingLoop)                 \
-  X(Multiply1, MovingSelf) X(Multiply1, JumpIfAbove) X(Multiply1, Jump)                             \
-  X(Multiply2, Next) X(Multiply2, Move) X(Multiply2, Check) X(Multiply2, LoopStart)                 \
-  X(Multiply2, LoopEnd) X(Multiply2, Output) X(Multiply2, LoopSelf) X(Multiply2, LoopStartInline)   \
-  X(Multiply2, LoopEndInline) X(Multiply2, LoopSelfInline) X(Multiply2, MovingLoop)                 \
-  X(Multiply2, MovingSelf) X(Multiply2, JumpIfAbove) X(Multiply2, Jump)                             \
-  X(ChangeMultiply, Next) X(ChangeMultiply, Move) X(ChangeMultiply, Check)                          \
-  X(ChangeMultiply, LoopStart) X(ChangeMultiply, LoopEnd) X(ChangeMultiply, Output)                 \
-  X(ChangeMultiply, LoopSelf) X(ChangeMultiply, LoopStartInline) X(ChangeMultiply, LoopEndInline)   \
-  X(ChangeMultiply, LoopSelfInline) X(ChangeMultiply, MovingLoop) X(ChangeMultiply, MovingSelf)     \
-  X(ChangeMultiply, JumpIfAbove) X(ChangeMultiply, Jump)                                            \
+  PLIX_MULTIPLY_ROWS(X, Multiply1) PLIX_MULTIPLY_ROWS(X, Multiply2) PLIX_MULTIPLY_ROWS(X, ChangeMultiply)     \
+  PLIX_MULTIPLY_ROWS(X, CheckedMultiply1) PLIX_MULTIPLY_ROWS(X, CheckedMultiply2)                           \
+  PLIX_MULTIPLY_ROWS(X, CheckedChangeMultiply)                                                              \
   X(Scan, Next) X(Scan, Move) X(Scan, Check) X(Scan, LoopStart) X(Scan, LoopEnd) X(Scan, Output)    \
   X(Scan, LoopSelf) X(Scan, LoopStartInline) X(Scan, LoopEndInline) X(Scan, LoopSelfInline)         \
   X(Scan, MovingLoop) X(Scan, MovingSelf) X(Scan, JumpIfAbove) X(Scan, Jump)                        \
   X(StrideScan, Next) X(StrideScan, Move) X(StrideScan, Check) X(StrideScan, LoopStart)             \
   X(StrideScan, LoopEnd) X(StrideScan, Output) X(StrideScan, LoopSelf) X(StrideScan, LoopStartInline) \
   X(StrideScan, LoopEndInline) X(StrideScan, LoopSelfInline) X(StrideScan, MovingLoop)              \
-  X(StrideScan, MovingSelf) X(StrideScan, JumpIfAbove) X(StrideScan, Jump)
+  X(StrideScan, MovingSelf) X(StrideScan, JumpIfAbove) X(StrideScan, Jump)                         \
+  X(UncheckedStrideScan, Next) X(UncheckedStrideScan, Move) X(UncheckedStrideScan, Check)           \
+  X(UncheckedStrideScan, LoopStart) X(UncheckedStrideScan, LoopEnd) X(UncheckedStrideScan, Output)  \
+  X(UncheckedStrideScan, LoopSelf) X(UncheckedStrideScan, LoopStartInline)                          \
+  X(UncheckedStrideScan, LoopEndInline) X(UncheckedStrideScan, LoopSelfInline)                      \
+  X(UncheckedStrideScan, JumpIfAbove)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
