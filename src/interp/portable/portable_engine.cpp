@@ -23,7 +23,7 @@ namespace {
 // What the engine's state is between steps.
 struct Machine {
   std::uint8_t* const cells;  // cell 0 of the working tape
-  std::int64_t index;         // the data pointer as a cell's index, on the tape between steps
+  std::uint8_t* cell;         // the data pointer, on the tape between steps
   ProgramIo& io;
   std::uint8_t factor = 0;                 // of the multiply group that MultiplyBegin started
   RunEnding ending = RunEnding::Finished;  // why the run stopped, when a step says Stop
@@ -36,19 +36,19 @@ enum class Go : std::uint8_t { Next, Target, Alternative, Continuation, Overflow
 // Every offset a step uses lies on the tape or in the spare bytes, which is what makes the
 // pointer arithmetic below safe.
 PLIX_STEP_FUNCTION bool fails(const Machine& machine, const RangeTest& test) {
-  return static_cast<std::uint64_t>(machine.index + test.low) > test.limit;
+  return static_cast<std::uint64_t>(machine.cell - machine.cells + test.low) > test.limit;
 }
 
 // --- Prefixes. Each returns false when the run ends with TapeOverflow. ---
 
 // cell = (cell & keep) + value: an addition (keep 0xFF) or a setting (keep 0).
 PLIX_STEP_FUNCTION void change(Machine& machine, const PortableStep& step, int slot) {
-  std::uint8_t& target = machine.cells[machine.index + step.change_offset[slot]];
+  std::uint8_t& target = machine.cell[step.change_offset[slot]];
   target = static_cast<std::uint8_t>((target & step.change_keep[slot]) + step.change_value[slot]);
 }
 
 PLIX_STEP_FUNCTION void add_multiple(Machine& machine, const PortableStep& step, int slot, std::uint8_t factor) {
-  std::uint8_t& target = machine.cells[machine.index + step.change_offset[slot]];
+  std::uint8_t& target = machine.cell[step.change_offset[slot]];
   target = static_cast<std::uint8_t>(target + factor * step.change_value[slot]);
 }
 
@@ -56,11 +56,11 @@ PLIX_STEP_FUNCTION void add_multiple(Machine& machine, const PortableStep& step,
 // then the setting of the factor's cell.
 template <bool checked>
 PLIX_STEP_FUNCTION bool multiply(Machine& machine, const PortableStep& step, int first, int end) {
-  if (const std::uint8_t factor = machine.cells[machine.index + step.prefix_cell]) {
+  if (const std::uint8_t factor = machine.cell[step.prefix_cell]) {
     if (checked && fails(machine, step.reach)) return false;
     for (int slot = first; slot < end; ++slot) add_multiple(machine, step, slot, factor);
   }
-  machine.cells[machine.index + step.prefix_cell] = step.final_value;
+  machine.cell[step.prefix_cell] = step.final_value;
   return true;
 }
 
@@ -72,18 +72,18 @@ PLIX_STEP_FUNCTION bool multiply(Machine& machine, const PortableStep& step, int
 template <bool checked, bool ends_tested>
 PLIX_STEP_FUNCTION bool stride_scan(Machine& machine, const PortableStep& step) {
   if (checked && fails(machine, step.reach)) return false;
-  std::int64_t index = machine.index + step.change_offset[0];
-  while (machine.cells[index] != 0) index += step.prefix_cell;
-  machine.index = index;
-  return ends_tested || static_cast<std::uint64_t>(index) <= TAPE_LAST_CELL;
+  std::uint8_t* cell = machine.cell + step.change_offset[0];
+  while (*cell != 0) cell += step.prefix_cell;
+  machine.cell = cell;
+  return ends_tested || static_cast<std::uint64_t>(cell - machine.cells) <= TAPE_LAST_CELL;
 }
 
 PLIX_STEP_FUNCTION bool scan(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.reach)) return false;
   const std::int64_t found =
-      scan_for_zero(machine.cells, machine.index + step.change_offset[0], step.prefix_cell);
+      scan_for_zero(machine.cells, machine.cell + step.change_offset[0] - machine.cells, step.prefix_cell);
   if (found < 0) return false;
-  machine.index = found;
+  machine.cell = machine.cells + found;
   return true;
 }
 
@@ -134,7 +134,7 @@ PLIX_STEP_FUNCTION bool run_prefix(Machine& machine, const PortableStep& step) {
 
 PLIX_STEP_FUNCTION Go move(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
-  machine.index += step.ending_offset;
+  machine.cell += step.ending_offset;
   return Go::Next;
 }
 
@@ -144,26 +144,26 @@ PLIX_STEP_FUNCTION Go check(const Machine& machine, const PortableStep& step) {
 
 PLIX_STEP_FUNCTION Go loop_start(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
-  machine.index += step.ending_offset;
-  return machine.cells[machine.index] == 0 ? Go::Target : Go::Next;
+  machine.cell += step.ending_offset;
+  return *machine.cell == 0 ? Go::Target : Go::Next;
 }
 
 PLIX_STEP_FUNCTION Go loop_end(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
-  machine.index += step.ending_offset;
-  return machine.cells[machine.index] != 0 ? Go::Target : Go::Next;
+  machine.cell += step.ending_offset;
+  return *machine.cell != 0 ? Go::Target : Go::Next;
 }
 
 PLIX_STEP_FUNCTION Go output(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
-  if (machine.io.write_byte(machine.cells[machine.index + step.ending_offset])) return Go::Next;
+  if (machine.io.write_byte(machine.cell[step.ending_offset])) return Go::Next;
   machine.ending = RunEnding::OutputFailed;
   return Go::Stop;
 }
 
 PLIX_STEP_FUNCTION Go input(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
-  machine.cells[machine.index + step.ending_offset] = static_cast<std::uint8_t>(machine.io.read_byte());
+  machine.cell[step.ending_offset] = static_cast<std::uint8_t>(machine.io.read_byte());
   return Go::Next;
 }
 
@@ -171,19 +171,19 @@ PLIX_STEP_FUNCTION Go input(Machine& machine, const PortableStep& step) {
 // unchecked copy (the next step) or the checked one.
 PLIX_STEP_FUNCTION Go static_loop(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
-  machine.index += step.ending_offset;
-  if (machine.cells[machine.index] == 0) return Go::Target;
+  machine.cell += step.ending_offset;
+  if (*machine.cell == 0) return Go::Target;
   return fails(machine, step.reach) ? Go::Alternative : Go::Next;
 }
 
 PLIX_STEP_FUNCTION Go jump_if_above(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
-  machine.index += step.ending_offset;
-  return machine.cells[machine.index] > step.compared_with ? Go::Target : Go::Next;
+  machine.cell += step.ending_offset;
+  return *machine.cell > step.compared_with ? Go::Target : Go::Next;
 }
 
 PLIX_STEP_FUNCTION Go multiply_begin(Machine& machine, const PortableStep& step) {
-  machine.factor = machine.cells[machine.index + step.prefix_cell];
+  machine.factor = machine.cell[step.prefix_cell];
   if (machine.factor == 0) return Go::Target;
   return fails(machine, step.reach) ? Go::Overflow : Go::Next;
 }
@@ -202,15 +202,15 @@ PLIX_STEP_FUNCTION Go unbalanced(Machine& machine, const PortableStep& step) {
 
 PLIX_STEP_FUNCTION Go halt(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
-  machine.index += step.ending_offset;
+  machine.cell += step.ending_offset;
   return Go::Stop;
 }
 
 // The end of a pass of a loop that moves on: the move, the loop test, the test of the
 // next pass's reach, and back to the pass's first step.
 PLIX_STEP_FUNCTION Go moving_loop(Machine& machine, const PortableStep& step) {
-  machine.index += step.ending_offset;
-  if (machine.cells[machine.index] == 0) return Go::Target;
+  machine.cell += step.ending_offset;
+  if (*machine.cell == 0) return Go::Target;
   return fails(machine, step.range) ? Go::Alternative : Go::Continuation;
 }
 
@@ -220,8 +220,8 @@ template <Prefix prefix>
 PLIX_STEP_FUNCTION Go loop_in_place(Machine& machine, const PortableStep& step) {
   do {
     if (!run_prefix<prefix>(machine, step) || fails(machine, step.range)) return Go::Overflow;
-    machine.index += step.ending_offset;
-  } while (machine.cells[machine.index] != 0);
+    machine.cell += step.ending_offset;
+  } while (*machine.cell != 0);
   return Go::Next;
 }
 
@@ -229,8 +229,8 @@ template <Prefix prefix>
 PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step) {
   for (;;) {
     if (!run_prefix<prefix>(machine, step)) return Go::Overflow;
-    machine.index += step.ending_offset;
-    if (machine.cells[machine.index] == 0) return Go::Target;
+    machine.cell += step.ending_offset;
+    if (*machine.cell == 0) return Go::Target;
     if (fails(machine, step.range)) return Go::Alternative;
   }
 }
@@ -246,19 +246,18 @@ PLIX_STEP_FUNCTION Go sweep_in_place(Machine& machine, const PortableStep& step)
   const std::uint8_t keep = step.change_keep[0];
   const std::uint8_t value = step.change_value[0];
   const std::int64_t move = step.ending_offset;
-  std::int64_t index = machine.index;
+  std::uint8_t* cell = machine.cell;
   do {
-    std::uint8_t& cell = machine.cells[index];
-    cell = static_cast<std::uint8_t>((cell & keep) + value);
-    index += move;
-  } while (machine.cells[index] != 0);
-  machine.index = index;
+    *cell = static_cast<std::uint8_t>((*cell & keep) + value);
+    cell += move;
+  } while (*cell != 0);
+  machine.cell = cell;
   if (inline_end) return Go::Next;
   return fails(machine, RangeTest{}) ? Go::Overflow : Go::Next;
 }
 
 // A step: its prefix, then its ending. An Inline ending runs only its own part here; the
-// handler then runs the plain LoopEnd step it leads to (see `inlined_loop_end_way`).
+// handler then runs the ending of the step it leads to (see `inlined_way`).
 template <Prefix prefix, Ending ending>
 PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
   if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
@@ -285,7 +284,7 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
     return input(machine, step);
   } else if constexpr (ending == Ending::StaticLoop) {
     return static_loop(machine, step);
-  } else if constexpr (ending == Ending::MovingLoop) {
+  } else if constexpr (ending == Ending::MovingLoop || ending == Ending::MovingLoopInline) {
     return moving_loop(machine, step);
   } else if constexpr (ending == Ending::Jump) {
     return Go::Target;
@@ -303,15 +302,17 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
   }
 }
 
-// Where an Inline ending finds the plain LoopEnd step that its handler runs next: the
-// target of a LoopStart when the loop is skipped, the next step when a loop end falls
-// through. Nothing for the other endings.
-constexpr std::optional<Go> inlined_loop_end_way(Ending ending) {
+// Where an Inline ending finds the step whose ending its handler runs next: the target of
+// a LoopStart when the loop is skipped, the next step when a loop end falls through (a
+// plain LoopEnd, both), the next pass of a moving loop (a JumpIfAbove with no prefix).
+// Nothing for the other endings.
+constexpr std::optional<Go> inlined_way(Ending ending) {
   switch (ending) {
     case Ending::LoopStartInline: return Go::Target;
     case Ending::LoopEndInline:
     case Ending::LoopSelfInline:
     case Ending::SweepSelfInline: return Go::Next;
+    case Ending::MovingLoopInline: return Go::Continuation;
     default: return std::nullopt;
   }
 }
@@ -319,15 +320,15 @@ constexpr std::optional<Go> inlined_loop_end_way(Ending ending) {
 // The working tape back into `tape`, with the data pointer where the run left it. It takes
 // the pointers by value: were the machine's address to escape, its pointer would live in
 // memory across every call of the I/O.
-RunEnding copy_back(const std::uint8_t* cells, std::int64_t index, Tape& tape, RunEnding ending) {
+RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& tape, RunEnding ending) {
   std::copy(cells, cells + TAPE_SIZE, tape.cells.begin());
-  tape.data_pointer = static_cast<std::int32_t>(index);
+  tape.data_pointer = static_cast<std::int32_t>(cell - cells);
   return ending;
 }
 
 }  // namespace
 
-// Its complexity as a tool counts it is that of the 172 expanded handlers, each one step
+// Its complexity as a tool counts it is that of the 178 expanded handlers, each one step
 // function and its jumps.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
@@ -336,7 +337,7 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   std::vector<std::uint8_t> working(SPARE_TAPE_BYTES + TAPE_SIZE + SPARE_TAPE_BYTES, 0);
   std::uint8_t* const cells = working.data() + SPARE_TAPE_BYTES;
   std::copy(tape.cells.begin(), tape.cells.end(), cells);
-  Machine machine{cells, tape.data_pointer, io};
+  Machine machine{cells, cells + tape.data_pointer, io};
   PortableProgram lowered = lower_for_portable(program);
   std::vector<PortableStep>& steps = lowered.steps();
   io.before_first_command();
@@ -354,14 +355,19 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     case Go::Stop: goto done;                                       \
   }                                                                 \
   AFTER_CASE(goto done;)
-  // One handler per row of the table of variants: the step's function, the plain LoopEnd
-  // after an Inline ending, then on to where they say. The step pointer stays a plain
+  // One handler per row of the table of variants: the step's function, the ending of the
+  // step after an Inline ending, then on to where they say. The step pointer stays a plain
   // value here: handed to the step functions by reference, it costs GCC an instruction
   // in every dispatch.
 #define PLIX_HANDLER(prefix, ending)                                                    \
   CASE(prefix, ending) {                                                                \
     Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
-    if constexpr (constexpr std::optional<Go> way = inlined_loop_end_way(Ending::ending)) { \
+    if constexpr (inlined_way(Ending::ending) == Go::Continuation) {                    \
+      if (go == Go::Continuation) {                                                     \
+        step = program_start + step->continuation;                                      \
+        go = jump_if_above(machine, *step);                                             \
+      }                                                                                 \
+    } else if constexpr (constexpr std::optional<Go> way = inlined_way(Ending::ending)) { \
       if (go == *way) {                                                                 \
         step = *way == Go::Target ? step->target : step + 1;                            \
         go = loop_end(machine, *step);                                                  \
@@ -378,9 +384,9 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
 
   // Two ways out, so that the many jumps to `overflow` carry no ending in a register.
 overflow:
-  return copy_back(cells, machine.index, tape, RunEnding::TapeOverflow);
+  return copy_back(cells, machine.cell, tape, RunEnding::TapeOverflow);
 done:
-  return copy_back(cells, machine.index, tape, machine.ending);
+  return copy_back(cells, machine.cell, tape, machine.ending);
 }
 
 }  // namespace plix

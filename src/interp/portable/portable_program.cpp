@@ -84,7 +84,8 @@ bool starts_loop(StepKind kind) { return ending_of(kind) == Ending::LoopStart; }
 // Kinds that go to the checked copy of a loop when a range test fails.
 bool has_alternative(StepKind kind) {
   const Ending ending = ending_of(kind);
-  return ending == Ending::StaticLoop || ending == Ending::MovingLoop || ending == Ending::MovingSelf;
+  return ending == Ending::StaticLoop || ending == Ending::MovingLoop || ending == Ending::MovingLoopInline ||
+         ending == Ending::MovingSelf;
 }
 
 // Kinds that go to their target exactly when the cell they end on holds 0.
@@ -167,8 +168,9 @@ class Lowering {
     }
   }
 
-  // A jump taken on a zero cell to loop ends that fall through on it goes past them, and
-  // a loop test that leads to a plain loop end runs it in its own handler.
+  // A jump taken on a zero cell to loop ends that fall through on it goes past them, a
+  // loop test that leads to a plain loop end runs it in its own handler, and so does the
+  // end of a moving loop's pass with the split of a decrement chain that starts the next.
   void thread_jumps() {
     // Where control lands from each step when its cell holds 0, found back to front so
     // that long runs of loop ends cost linear time.
@@ -191,6 +193,9 @@ class Lowering {
       const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
       const StepVariant& variant = variant_of(step.kind);
       inlined[index] = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
+      if (variant.ending == Ending::MovingLoop && steps_[step.continuation].kind == StepKind::None_JumpIfAbove) {
+        inlined[index] = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
+      }
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
   }

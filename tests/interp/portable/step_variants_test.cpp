@@ -55,8 +55,11 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
     for (const PortableStep& step : lowered.steps()) made.insert(step.kind);
   };
   // A scan that loops in place, then the plain loop end after it; the same after a tested
-  // move, and a scan after a tested move that ends a loop.
-  for (const std::string_view text : {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]"}) {
+  // move; a scan after a tested move that ends a loop; a loop over ten-cell digits whose
+  // pass starts with a decrement chain, each level adding to two cells.
+  for (const std::string_view text :
+       {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]",
+        ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]"}) {
     lower(compile_commands(text));
   }
   testing::ProgramGenerator generator(1);
