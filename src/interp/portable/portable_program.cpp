@@ -314,8 +314,8 @@ class Lowering {
     const std::int32_t move = step.ending_offset;
     const std::int32_t spare = static_cast<std::int32_t>(SPARE_TAPE_BYTES);
     const RangeTest of_move = range_test(std::min(move, 0), std::max(move, 0));
-    const bool tests_only_move = tests_nothing(step.range) ||
-                                 (step.range.low == of_move.low && step.range.limit == of_move.limit);
+    const bool tests_only_move =
+        tests_nothing(step.range) || (step.range.low == of_move.low && step.range.limit == of_move.limit);
     return step.change_offset[0] == 0 && move != 0 && move >= -spare && move <= spare && tests_only_move;
   }
 

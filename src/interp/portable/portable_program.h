@@ -44,8 +44,8 @@ enum class Prefix : std::uint8_t {
 /// checked copy when it fails) and the jump back; MovingSelf is one whose pass is the step.
 /// The Inline endings run the step they lead to in their own handler: the plain LoopEnd
 /// that is the target of LoopStart or the next step of the others, or for MovingLoopInline
-/// the JumpIfAbove with no prefix that starts the next pass. MultiplyBegin and MultiplyTerms run the multiply groups too large
-/// to be a prefix.
+/// the JumpIfAbove with no prefix that starts the next pass. MultiplyBegin and
+/// MultiplyTerms run the multiply groups too large to be a prefix.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
