@@ -100,7 +100,10 @@ bool passes_on_zero(const PortableStep& step) {
 class Lowering {
  public:
   explicit Lowering(const Program& program)
-      : program_(program), joins_(program.size(), false), step_of_(program.size(), NO_STEP) {
+      : program_(program),
+        joins_(program.size(), false),
+        compact_(program.size(), false),
+        step_of_(program.size(), NO_STEP) {
     steps_.reserve(program.size() + 16);
     targets_.reserve(program.size() + 16);
     find_joins();
@@ -210,7 +213,9 @@ class Lowering {
       if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = true;
     }
     for (std::size_t index = 0; index < program_.size(); ++index) {
-      if (is_multiply(program_[index].code) && !is_compact_multiply(index)) joins_.at(program_[index].target) = true;
+      if (!is_multiply(program_[index].code)) continue;
+      compact_[index] = finds_compact_multiply(index);
+      if (!compact_[index]) joins_.at(program_[index].target) = true;
     }
   }
 
@@ -218,8 +223,10 @@ class Lowering {
   bool is_movable_copy(std::size_t index) const { return static_loop_at(program_, index).has_value(); }
 
   // A multiply group of at most two additions and no settings, that control enters only
-  // at its head.
-  bool is_compact_multiply(std::size_t head) const {
+  // at its head: found once, by `find_joins`.
+  bool is_compact_multiply(std::size_t head) const { return compact_[head]; }
+
+  bool finds_compact_multiply(std::size_t head) const {
     const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
     if (!group || group->setting_count() != 0 || group->addition_count() > 2) return false;
     for (std::size_t member = head + 1; member <= group->clear; ++member) {
@@ -349,11 +356,21 @@ class Lowering {
     if (is_multiply(operation.code)) {
       const MultiplyGroup group = multiply_group_at(program_, index).value();
       fold_compact_multiply(step, group, 0);
-      if (checked(group)) {
-        return {group.addition_count() == 2 ? Prefix::CheckedMultiply2 : Prefix::CheckedMultiply1, group.clear + 1};
-      }
-      return {group.addition_count() == 2 ? Prefix::Multiply2 : Prefix::Multiply1, group.clear + 1};
+      return {multiply_prefix(group), group.clear + 1};
     }
+    return lower_scan_prefix(index, step);
+  }
+
+  // The prefix of a compact multiply group on its own.
+  Prefix multiply_prefix(const MultiplyGroup& group) const {
+    if (checked(group)) return group.addition_count() == 2 ? Prefix::CheckedMultiply2 : Prefix::CheckedMultiply1;
+    return group.addition_count() == 2 ? Prefix::Multiply2 : Prefix::Multiply1;
+  }
+
+  // A scan after a tested move or on its own, or no prefix.
+  PrefixEnd lower_scan_prefix(std::size_t index, PortableStep& step) const {
+    const Operation& operation = program_[index];
+    const std::size_t next = index + 1;
     const bool moves_first = operation.code == Opcode::Move && continues(next) && program_[next].code == Opcode::Scan;
     if (operation.code != Opcode::Scan && !moves_first) return {Prefix::None, next};
     if (moves_first) {
@@ -485,6 +502,7 @@ class Lowering {
 
   const Program& program_;
   std::vector<bool> joins_;
+  std::vector<bool> compact_;           // at the head of each compact multiply group
   std::vector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
   std::vector<PortableStep> steps_;
   std::vector<std::uint32_t> targets_;  // each step's target as an operation index

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -117,12 +118,34 @@ inline constexpr StepVariant STEP_VARIANTS[] = {PLIX_STEP_KINDS(PLIX_STEP_VARIAN
 /// The row of `kind`.
 constexpr const StepVariant& variant_of(StepKind kind) { return STEP_VARIANTS[static_cast<std::size_t>(kind)]; }
 
+inline constexpr std::size_t PREFIX_COUNT = static_cast<std::size_t>(Prefix::UncheckedStrideScan) + 1;
+inline constexpr std::size_t ENDING_COUNT = static_cast<std::size_t>(Ending::Halt) + 1;
+
+/// The kind of each prefix and ending, NO_STEP_KIND where there is none: the lowering looks
+/// a kind up for nearly every operation, so it is a table rather than a search.
+inline constexpr std::uint8_t NO_STEP_KIND = 0xFF;
+static_assert(std::size(STEP_VARIANTS) < NO_STEP_KIND);
+struct StepKindTable {
+  std::uint8_t kinds[PREFIX_COUNT][ENDING_COUNT];
+};
+constexpr StepKindTable make_step_kind_table() {
+  StepKindTable table{};
+  for (auto& row : table.kinds) {
+    for (std::uint8_t& kind : row) kind = NO_STEP_KIND;
+  }
+  for (const StepVariant& variant : STEP_VARIANTS) {
+    table.kinds[static_cast<std::size_t>(variant.prefix)][static_cast<std::size_t>(variant.ending)] =
+        static_cast<std::uint8_t>(variant.kind);
+  }
+  return table;
+}
+inline constexpr StepKindTable STEP_KIND_TABLE = make_step_kind_table();
+
 /// The variant with that prefix and ending, or nothing when there is none.
 constexpr std::optional<StepKind> find_step_kind(Prefix prefix, Ending ending) {
-  for (const StepVariant& variant : STEP_VARIANTS) {
-    if (variant.prefix == prefix && variant.ending == ending) return variant.kind;
-  }
-  return std::nullopt;
+  const std::uint8_t kind = STEP_KIND_TABLE.kinds[static_cast<std::size_t>(prefix)][static_cast<std::size_t>(ending)];
+  if (kind == NO_STEP_KIND) return std::nullopt;
+  return static_cast<StepKind>(kind);
 }
 
 /// The variant with that prefix and ending; a logic error when there is none.
