@@ -39,6 +39,20 @@ PLIX_STEP_FUNCTION bool fails(const Machine& machine, const RangeTest& test) {
   return static_cast<std::uint64_t>(machine.cell - machine.cells + test.low) > test.limit;
 }
 
+// A range test with its terms in locals, for the loops in place that make it every pass:
+// a store to a cell might change any byte as far as the compiler knows, the step's too, so
+// it would load them again each time.
+struct HeldTest {
+  std::int64_t low;
+  std::uint64_t limit;
+};
+
+PLIX_STEP_FUNCTION HeldTest held(const RangeTest& test) { return {test.low, test.limit}; }
+
+PLIX_STEP_FUNCTION bool fails(const Machine& machine, const HeldTest& test) {
+  return static_cast<std::uint64_t>(machine.cell - machine.cells + test.low) > test.limit;
+}
+
 // --- Prefixes. Each returns false when the run ends with TapeOverflow. ---
 
 // cell = (cell & keep) + value: an addition (keep 0xFF) or a setting (keep 0).
@@ -218,8 +232,9 @@ PLIX_STEP_FUNCTION Go moving_loop(Machine& machine, const PortableStep& step) {
 // a dispatch per pass.
 template <Prefix prefix>
 PLIX_STEP_FUNCTION Go loop_in_place(Machine& machine, const PortableStep& step) {
+  const HeldTest test = held(step.range);
   do {
-    if (!run_prefix<prefix>(machine, step) || fails(machine, step.range)) return Go::Overflow;
+    if (!run_prefix<prefix>(machine, step) || fails(machine, test)) return Go::Overflow;
     machine.cell += step.ending_offset;
   } while (*machine.cell != 0);
   return Go::Next;
@@ -227,11 +242,13 @@ PLIX_STEP_FUNCTION Go loop_in_place(Machine& machine, const PortableStep& step) 
 
 template <Prefix prefix>
 PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step) {
+  const HeldTest test = held(step.range);
+  const std::int32_t move = step.ending_offset;
   for (;;) {
     if (!run_prefix<prefix>(machine, step)) return Go::Overflow;
-    machine.cell += step.ending_offset;
+    machine.cell += move;
     if (*machine.cell == 0) return Go::Target;
-    if (fails(machine, step.range)) return Go::Alternative;
+    if (fails(machine, test)) return Go::Alternative;
   }
 }
 
