@@ -190,8 +190,11 @@ PLIX_STEP_FUNCTION Go static_loop(Machine& machine, const PortableStep& step) {
   return fails(machine, step.reach) ? Go::Alternative : Go::Next;
 }
 
+// The split that a moving loop's pass end runs in its handler tests nothing (see
+// `Lowering::thread_jumps`): `tested` is false there.
+template <bool tested = true>
 PLIX_STEP_FUNCTION Go jump_if_above(Machine& machine, const PortableStep& step) {
-  if (fails(machine, step.range)) return Go::Overflow;
+  if (tested && fails(machine, step.range)) return Go::Overflow;
   machine.cell += step.ending_offset;
   return *machine.cell > step.compared_with ? Go::Target : Go::Next;
 }
@@ -382,7 +385,7 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     if constexpr (inlined_way(Ending::ending) == Go::Continuation) {                    \
       if (go == Go::Continuation) {                                                     \
         step = program_start + step->continuation;                                      \
-        go = jump_if_above(machine, *step);                                             \
+        go = jump_if_above<false>(machine, *step);                                      \
       }                                                                                 \
     } else if constexpr (constexpr std::optional<Go> way = inlined_way(Ending::ending)) { \
       if (go == *way) {                                                                 \

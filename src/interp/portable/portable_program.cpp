@@ -173,7 +173,8 @@ class Lowering {
 
   // A jump taken on a zero cell to loop ends that fall through on it goes past them, a
   // loop test that leads to a plain loop end runs it in its own handler, and so does the
-  // end of a moving loop's pass with the split of a decrement chain that starts the next.
+  // end of a moving loop's pass with the split of a decrement chain that starts the next
+  // pass and tests nothing, as in the unchecked copy.
   void thread_jumps() {
     // Where control lands from each step when its cell holds 0, found back to front so
     // that long runs of loop ends cost linear time.
@@ -196,11 +197,15 @@ class Lowering {
       const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
       const StepVariant& variant = variant_of(step.kind);
       inlined[index] = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
-      if (variant.ending == Ending::MovingLoop && steps_[step.continuation].kind == StepKind::None_JumpIfAbove) {
+      if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
         inlined[index] = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
       }
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
+  }
+
+  static bool starts_with_untested_split(const PortableStep& pass) {
+    return pass.kind == StepKind::None_JumpIfAbove && tests_nothing(pass.range);
   }
 
   // Operations that control reaches other than from the one before must start a step.
