@@ -39,6 +39,20 @@ PLIX_STEP_FUNCTION bool fails(const Machine& machine, const RangeTest& test) {
   return static_cast<std::uint64_t>(machine.cell - machine.cells + test.low) > test.limit;
 }
 
+// A range test with its terms in locals, for the loops in place that make it every pass:
+// a store to a cell might change any byte as far as the compiler knows, the step's too, so
+// it would load them again each time.
+struct HeldTest {
+  std::int64_t low;
+  std::uint64_t limit;
+};
+
+PLIX_STEP_FUNCTION HeldTest held(const RangeTest& test) { return {test.low, test.limit}; }
+
+PLIX_STEP_FUNCTION bool fails(const Machine& machine, const HeldTest& test) {
+  return static_cast<std::uint64_t>(machine.cell - machine.cells + test.low) > test.limit;
+}
+
 // --- Prefixes. Each returns false when the run ends with TapeOverflow. ---
 
 // cell = (cell & keep) + value: an addition (keep 0xFF) or a setting (keep 0).
@@ -54,9 +68,10 @@ PLIX_STEP_FUNCTION void add_multiple(Machine& machine, const PortableStep& step,
 
 // A compact multiply group: the terms in slots [first, end) when the factor is not 0,
 // then the setting of the factor's cell.
+template <bool checked>
 PLIX_STEP_FUNCTION bool multiply(Machine& machine, const PortableStep& step, int first, int end) {
   if (const std::uint8_t factor = machine.cell[step.prefix_cell]) {
-    if (fails(machine, step.reach)) return false;
+    if (checked && fails(machine, step.reach)) return false;
     for (int slot = first; slot < end; ++slot) add_multiple(machine, step, slot, factor);
   }
   machine.cell[step.prefix_cell] = step.final_value;
@@ -65,13 +80,16 @@ PLIX_STEP_FUNCTION bool multiply(Machine& machine, const PortableStep& step, int
 
 // A plain loop, which most scans leave after a few passes. The spare bytes are zero while
 // the run goes on (only a stretch about to fail writes there), so the first cell past
-// either end stops it.
+// either end stops it. An ending whose range test comes first tests that the pointer is on
+// the tape too (see `range_test`): then the scan leaves that test to it (`ends_tested`).
+// The unchecked scan follows a move that tests nothing.
+template <bool checked, bool ends_tested>
 PLIX_STEP_FUNCTION bool stride_scan(Machine& machine, const PortableStep& step) {
-  if (fails(machine, step.reach)) return false;
+  if (checked && fails(machine, step.reach)) return false;
   std::uint8_t* cell = machine.cell + step.change_offset[0];
   while (*cell != 0) cell += step.prefix_cell;
   machine.cell = cell;
-  return static_cast<std::uint64_t>(cell - machine.cells) <= TAPE_LAST_CELL;
+  return ends_tested || static_cast<std::uint64_t>(cell - machine.cells) <= TAPE_LAST_CELL;
 }
 
 PLIX_STEP_FUNCTION bool scan(Machine& machine, const PortableStep& step) {
@@ -83,18 +101,46 @@ PLIX_STEP_FUNCTION bool scan(Machine& machine, const PortableStep& step) {
   return true;
 }
 
-template <Prefix prefix>
+// Endings whose first act is the range test of `PortableStep::range`.
+constexpr bool tests_range_first(Ending ending) {
+  switch (ending) {
+    case Ending::Move:
+    case Ending::Check:
+    case Ending::LoopStart:
+    case Ending::LoopStartInline:
+    case Ending::LoopEnd:
+    case Ending::LoopEndInline:
+    case Ending::Output:
+    case Ending::Input:
+    case Ending::StaticLoop:
+    case Ending::JumpIfAbove:
+    case Ending::Unbalanced:
+    case Ending::Halt: return true;
+    default: return false;
+  }
+}
+
+template <Prefix prefix, Ending ending = Ending::Next>
 PLIX_STEP_FUNCTION bool run_prefix(Machine& machine, const PortableStep& step) {
   if constexpr (prefix == Prefix::Change1) change(machine, step, 0);
   if constexpr (prefix == Prefix::Change2) change(machine, step, 0), change(machine, step, 1);
-  if constexpr (prefix == Prefix::Multiply1) return multiply(machine, step, 0, 1);
-  if constexpr (prefix == Prefix::Multiply2) return multiply(machine, step, 0, 2);
+  if constexpr (prefix == Prefix::Multiply1) return multiply<false>(machine, step, 0, 1);
+  if constexpr (prefix == Prefix::Multiply2) return multiply<false>(machine, step, 0, 2);
   if constexpr (prefix == Prefix::ChangeMultiply) {
     change(machine, step, 0);
-    return multiply(machine, step, 1, 2);
+    return multiply<false>(machine, step, 1, 2);
+  }
+  if constexpr (prefix == Prefix::CheckedMultiply1) return multiply<true>(machine, step, 0, 1);
+  if constexpr (prefix == Prefix::CheckedMultiply2) return multiply<true>(machine, step, 0, 2);
+  if constexpr (prefix == Prefix::CheckedChangeMultiply) {
+    change(machine, step, 0);
+    return multiply<true>(machine, step, 1, 2);
   }
   if constexpr (prefix == Prefix::Scan) return scan(machine, step);
-  if constexpr (prefix == Prefix::StrideScan) return stride_scan(machine, step);
+  if constexpr (prefix == Prefix::StrideScan) return stride_scan<true, tests_range_first(ending)>(machine, step);
+  if constexpr (prefix == Prefix::UncheckedStrideScan) {
+    return stride_scan<false, tests_range_first(ending)>(machine, step);
+  }
   return true;
 }
 
@@ -144,8 +190,11 @@ PLIX_STEP_FUNCTION Go static_loop(Machine& machine, const PortableStep& step) {
   return fails(machine, step.reach) ? Go::Alternative : Go::Next;
 }
 
+// The split that a moving loop's pass end runs in its handler tests nothing (see
+// `Lowering::thread_jumps`): `tested` is false there.
+template <bool tested = true>
 PLIX_STEP_FUNCTION Go jump_if_above(Machine& machine, const PortableStep& step) {
-  if (fails(machine, step.range)) return Go::Overflow;
+  if (tested && fails(machine, step.range)) return Go::Overflow;
   machine.cell += step.ending_offset;
   return *machine.cell > step.compared_with ? Go::Target : Go::Next;
 }
@@ -186,8 +235,9 @@ PLIX_STEP_FUNCTION Go moving_loop(Machine& machine, const PortableStep& step) {
 // a dispatch per pass.
 template <Prefix prefix>
 PLIX_STEP_FUNCTION Go loop_in_place(Machine& machine, const PortableStep& step) {
+  const HeldTest test = held(step.range);
   do {
-    if (!run_prefix<prefix>(machine, step) || fails(machine, step.range)) return Go::Overflow;
+    if (!run_prefix<prefix>(machine, step) || fails(machine, test)) return Go::Overflow;
     machine.cell += step.ending_offset;
   } while (*machine.cell != 0);
   return Go::Next;
@@ -195,23 +245,48 @@ PLIX_STEP_FUNCTION Go loop_in_place(Machine& machine, const PortableStep& step) 
 
 template <Prefix prefix>
 PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step) {
+  const HeldTest test = held(step.range);
+  const std::int32_t move = step.ending_offset;
   for (;;) {
     if (!run_prefix<prefix>(machine, step)) return Go::Overflow;
-    machine.cell += step.ending_offset;
+    machine.cell += move;
     if (*machine.cell == 0) return Go::Target;
-    if (fails(machine, step.range)) return Go::Alternative;
+    if (fails(machine, test)) return Go::Alternative;
   }
 }
 
+// A loop in place whose pass changes only its own cell and then moves by at most the spare
+// bytes, testing nothing: the first cell off the tape is a spare byte, 0, and stops it,
+// and one test afterwards stands for the test of every pass. The Inline variant leaves
+// that test to the loop end it runs next, whose range test covers the pointer.
+template <bool inline_end>
+PLIX_STEP_FUNCTION Go sweep_in_place(Machine& machine, const PortableStep& step) {
+  // In locals, the step's fields stay in registers: a store to a cell might change any
+  // byte as far as the compiler knows.
+  const std::uint8_t keep = step.change_keep[0];
+  const std::uint8_t value = step.change_value[0];
+  const std::int64_t move = step.ending_offset;
+  std::uint8_t* cell = machine.cell;
+  do {
+    *cell = static_cast<std::uint8_t>((*cell & keep) + value);
+    cell += move;
+  } while (*cell != 0);
+  machine.cell = cell;
+  if (inline_end) return Go::Next;
+  return fails(machine, RangeTest{}) ? Go::Overflow : Go::Next;
+}
+
 // A step: its prefix, then its ending. An Inline ending runs only its own part here; the
-// handler then runs the plain LoopEnd step it leads to (see `inlined_loop_end_way`).
+// handler then runs the ending of the step it leads to (see `inlined_way`).
 template <Prefix prefix, Ending ending>
 PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
   if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
     return loop_in_place<prefix>(machine, step);
   } else if constexpr (ending == Ending::MovingSelf) {
     return moving_in_place<prefix>(machine, step);
-  } else if (!run_prefix<prefix>(machine, step)) {
+  } else if constexpr (ending == Ending::SweepSelf || ending == Ending::SweepSelfInline) {
+    return sweep_in_place<ending == Ending::SweepSelfInline>(machine, step);
+  } else if (!run_prefix<prefix, ending>(machine, step)) {
     return Go::Overflow;
   } else if constexpr (ending == Ending::Next) {
     return Go::Next;
@@ -229,7 +304,7 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
     return input(machine, step);
   } else if constexpr (ending == Ending::StaticLoop) {
     return static_loop(machine, step);
-  } else if constexpr (ending == Ending::MovingLoop) {
+  } else if constexpr (ending == Ending::MovingLoop || ending == Ending::MovingLoopInline) {
     return moving_loop(machine, step);
   } else if constexpr (ending == Ending::Jump) {
     return Go::Target;
@@ -247,14 +322,17 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
   }
 }
 
-// Where an Inline ending finds the plain LoopEnd step that its handler runs next: the
-// target of a LoopStart when the loop is skipped, the next step when a loop end falls
-// through. Nothing for the other endings.
-constexpr std::optional<Go> inlined_loop_end_way(Ending ending) {
+// Where an Inline ending finds the step whose ending its handler runs next: the target of
+// a LoopStart when the loop is skipped, the next step when a loop end falls through (a
+// plain LoopEnd, both), the next pass of a moving loop (a JumpIfAbove with no prefix).
+// Nothing for the other endings.
+constexpr std::optional<Go> inlined_way(Ending ending) {
   switch (ending) {
     case Ending::LoopStartInline: return Go::Target;
     case Ending::LoopEndInline:
-    case Ending::LoopSelfInline: return Go::Next;
+    case Ending::LoopSelfInline:
+    case Ending::SweepSelfInline: return Go::Next;
+    case Ending::MovingLoopInline: return Go::Continuation;
     default: return std::nullopt;
   }
 }
@@ -270,7 +348,7 @@ RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& t
 
 }  // namespace
 
-// Its complexity as a tool counts it is that of the 117 expanded handlers, each one step
+// Its complexity as a tool counts it is that of the 178 expanded handlers, each one step
 // function and its jumps.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
@@ -297,14 +375,19 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     case Go::Stop: goto done;                                       \
   }                                                                 \
   AFTER_CASE(goto done;)
-  // One handler per row of the table of variants: the step's function, the plain LoopEnd
-  // after an Inline ending, then on to where they say. The step pointer stays a plain
+  // One handler per row of the table of variants: the step's function, the ending of the
+  // step after an Inline ending, then on to where they say. The step pointer stays a plain
   // value here: handed to the step functions by reference, it costs GCC an instruction
   // in every dispatch.
 #define PLIX_HANDLER(prefix, ending)                                                    \
   CASE(prefix, ending) {                                                                \
     Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
-    if constexpr (constexpr std::optional<Go> way = inlined_loop_end_way(Ending::ending)) { \
+    if constexpr (inlined_way(Ending::ending) == Go::Continuation) {                    \
+      if (go == Go::Continuation) {                                                     \
+        step = program_start + step->continuation;                                      \
+        go = jump_if_above<false>(machine, *step);                                      \
+      }                                                                                 \
+    } else if constexpr (constexpr std::optional<Go> way = inlined_way(Ending::ending)) { \
       if (go == *way) {                                                                 \
         step = *way == Go::Target ? step->target : step + 1;                            \
         go = loop_end(machine, *step);                                                  \

@@ -68,6 +68,7 @@ Ending inlining_loop_end(Ending ending) {
     case Ending::LoopStart: return Ending::LoopStartInline;
     case Ending::LoopEnd: return Ending::LoopEndInline;
     case Ending::LoopSelf: return Ending::LoopSelfInline;
+    case Ending::SweepSelf: return Ending::SweepSelfInline;
     default: return ending;
   }
 }
@@ -83,7 +84,8 @@ bool starts_loop(StepKind kind) { return ending_of(kind) == Ending::LoopStart; }
 // Kinds that go to the checked copy of a loop when a range test fails.
 bool has_alternative(StepKind kind) {
   const Ending ending = ending_of(kind);
-  return ending == Ending::StaticLoop || ending == Ending::MovingLoop || ending == Ending::MovingSelf;
+  return ending == Ending::StaticLoop || ending == Ending::MovingLoop || ending == Ending::MovingLoopInline ||
+         ending == Ending::MovingSelf;
 }
 
 // Kinds that go to their target exactly when the cell they end on holds 0.
@@ -98,7 +100,10 @@ bool passes_on_zero(const PortableStep& step) {
 class Lowering {
  public:
   explicit Lowering(const Program& program)
-      : program_(program), joins_(program.size(), false), step_of_(program.size(), NO_STEP) {
+      : program_(program),
+        joins_(program.size(), false),
+        compact_(program.size(), false),
+        step_of_(program.size(), NO_STEP) {
     steps_.reserve(program.size() + 16);
     targets_.reserve(program.size() + 16);
     find_joins();
@@ -135,13 +140,41 @@ class Lowering {
         steps_[step].continuation = step_at(steps_[step].continuation);
       }
     }
+    take_pass_ends_along();
     thread_jumps();
     return PortableProgram(std::move(steps_));
   }
 
  private:
-  // A jump taken on a zero cell to loop ends that fall through on it goes past them, and
-  // a loop test that leads to a plain loop end runs it in its own handler.
+  // A step that falls through or jumps to the end of a moving loop's pass, a step with no
+  // prefix, takes that pass end along as its own ending: one dispatch less a pass. A pass
+  // end never goes on to the step after it, so a copy of it may stand anywhere.
+  void take_pass_ends_along() {
+    for (std::size_t index = 0; index < steps_.size(); ++index) {
+      PortableStep& step = steps_[index];
+      const StepVariant& variant = variant_of(step.kind);
+      const PortableStep* leads_to = nullptr;
+      if (variant.ending == Ending::Jump) {
+        leads_to = step.target;
+      } else if (variant.ending == Ending::Next && index + 1 < steps_.size()) {
+        leads_to = &steps_[index + 1];
+      }
+      if (leads_to == nullptr || leads_to->kind != StepKind::None_MovingLoop) continue;
+      const std::optional<StepKind> kind = find_step_kind(variant.prefix, Ending::MovingLoop);
+      if (!kind) continue;
+      step.kind = *kind;
+      step.target = leads_to->target;
+      step.range = leads_to->range;
+      step.ending_offset = leads_to->ending_offset;
+      step.alternative = leads_to->alternative;
+      step.continuation = leads_to->continuation;
+    }
+  }
+
+  // A jump taken on a zero cell to loop ends that fall through on it goes past them, a
+  // loop test that leads to a plain loop end runs it in its own handler, and so does the
+  // end of a moving loop's pass with the split of a decrement chain that starts the next
+  // pass and tests nothing, as in the unchecked copy.
   void thread_jumps() {
     // Where control lands from each step when its cell holds 0, found back to front so
     // that long runs of loop ends cost linear time.
@@ -164,8 +197,15 @@ class Lowering {
       const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
       const StepVariant& variant = variant_of(step.kind);
       inlined[index] = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
+      if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
+        inlined[index] = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
+      }
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
+  }
+
+  static bool starts_with_untested_split(const PortableStep& pass) {
+    return pass.kind == StepKind::None_JumpIfAbove && tests_nothing(pass.range);
   }
 
   // Operations that control reaches other than from the one before must start a step.
@@ -178,7 +218,9 @@ class Lowering {
       if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = true;
     }
     for (std::size_t index = 0; index < program_.size(); ++index) {
-      if (is_multiply(program_[index].code) && !is_compact_multiply(index)) joins_.at(program_[index].target) = true;
+      if (!is_multiply(program_[index].code)) continue;
+      compact_[index] = finds_compact_multiply(index);
+      if (!compact_[index]) joins_.at(program_[index].target) = true;
     }
   }
 
@@ -186,8 +228,10 @@ class Lowering {
   bool is_movable_copy(std::size_t index) const { return static_loop_at(program_, index).has_value(); }
 
   // A multiply group of at most two additions and no settings, that control enters only
-  // at its head.
-  bool is_compact_multiply(std::size_t head) const {
+  // at its head: found once, by `find_joins`.
+  bool is_compact_multiply(std::size_t head) const { return compact_[head]; }
+
+  bool finds_compact_multiply(std::size_t head) const {
     const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
     if (!group || group->setting_count() != 0 || group->addition_count() > 2) return false;
     for (std::size_t member = head + 1; member <= group->clear; ++member) {
@@ -259,10 +303,32 @@ class Lowering {
     std::uint32_t target = NO_STEP;
     const PrefixEnd prefix = lower_prefix(index, step);
     const std::size_t next = lower_ending(index, prefix, step, target);
+    use_unchecked_kinds(step);
     // Operations folded into this step are reached only through its start.
     for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;
     push(step, target);
     return next;
+  }
+
+  // A scan after a move that tests nothing needs no test before it, and a loop in place
+  // that changes only its own cell and tests only its move needs none in its passes.
+  static void use_unchecked_kinds(PortableStep& step) {
+    const StepVariant& variant = variant_of(step.kind);
+    if (variant.prefix == Prefix::StrideScan && tests_nothing(step.reach)) {
+      if (const std::optional<StepKind> kind = find_step_kind(Prefix::UncheckedStrideScan, variant.ending)) {
+        step.kind = *kind;
+      }
+    }
+    if (step.kind == StepKind::Change1_LoopSelf && is_sweep(step)) step.kind = StepKind::Change1_SweepSelf;
+  }
+
+  static bool is_sweep(const PortableStep& step) {
+    const std::int32_t move = step.ending_offset;
+    const std::int32_t spare = static_cast<std::int32_t>(SPARE_TAPE_BYTES);
+    const RangeTest of_move = range_test(std::min(move, 0), std::max(move, 0));
+    const bool tests_only_move =
+        tests_nothing(step.range) || (step.range.low == of_move.low && step.range.limit == of_move.limit);
+    return step.change_offset[0] == 0 && move != 0 && move >= -spare && move <= spare && tests_only_move;
   }
 
   // A step's prefix and the index of the operation after it.
@@ -287,7 +353,7 @@ class Lowering {
         if (group.addition_count() <= 1) {
           // Slot 0 holds the change; a group without additions adds 0 to its own cell.
           fold_compact_multiply(step, group, 1);
-          return {Prefix::ChangeMultiply, group.clear + 1};
+          return {checked(group) ? Prefix::CheckedChangeMultiply : Prefix::ChangeMultiply, group.clear + 1};
         }
       }
       return {Prefix::Change1, next};
@@ -295,8 +361,21 @@ class Lowering {
     if (is_multiply(operation.code)) {
       const MultiplyGroup group = multiply_group_at(program_, index).value();
       fold_compact_multiply(step, group, 0);
-      return {group.addition_count() == 2 ? Prefix::Multiply2 : Prefix::Multiply1, group.clear + 1};
+      return {multiply_prefix(group), group.clear + 1};
     }
+    return lower_scan_prefix(index, step);
+  }
+
+  // The prefix of a compact multiply group on its own.
+  Prefix multiply_prefix(const MultiplyGroup& group) const {
+    if (checked(group)) return group.addition_count() == 2 ? Prefix::CheckedMultiply2 : Prefix::CheckedMultiply1;
+    return group.addition_count() == 2 ? Prefix::Multiply2 : Prefix::Multiply1;
+  }
+
+  // A scan after a tested move or on its own, or no prefix.
+  PrefixEnd lower_scan_prefix(std::size_t index, PortableStep& step) const {
+    const Operation& operation = program_[index];
+    const std::size_t next = index + 1;
     const bool moves_first = operation.code == Opcode::Move && continues(next) && program_[next].code == Opcode::Scan;
     if (operation.code != Opcode::Scan && !moves_first) return {Prefix::None, next};
     if (moves_first) {
@@ -309,6 +388,9 @@ class Lowering {
                             stride <= static_cast<std::int32_t>(SPARE_TAPE_BYTES);
     return {by_strides ? Prefix::StrideScan : Prefix::Scan, moves_first ? next + 1 : next};
   }
+
+  // Whether a group's head is tested, which only the Checked prefixes do.
+  bool checked(const MultiplyGroup& group) const { return program_[group.head].code == Opcode::MultiplyChecked; }
 
   // A compact multiply group as a prefix, its additions from slot `first` on. Unused slots
   // add 0 to the factor's cell, which the group then sets.
@@ -425,6 +507,7 @@ class Lowering {
 
   const Program& program_;
   std::vector<bool> joins_;
+  std::vector<bool> compact_;           // at the head of each compact multiply group
   std::vector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
   std::vector<PortableStep> steps_;
   std::vector<std::uint32_t> targets_;  // each step's target as an operation index

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,63 +16,86 @@
 namespace plix {
 
 /// What a step does first: nothing, one or two cell changes, a multiply group of one or two
-/// additions with its closing setting, one change and then a group of one addition, or a
+/// additions with its closing setting, one change and then a group of one addition (the
+/// Checked ones when the group's head is tested, the others when it is not), or a
 /// scan after a tested pointer move (StrideScan: one stride a pass, for strides from 2 up to
-/// the spare bytes; Scan: any other).
-enum class Prefix : std::uint8_t { None, Change1, Change2, Multiply1, Multiply2, ChangeMultiply, Scan, StrideScan };
+/// the spare bytes; UncheckedStrideScan: the same after a move that tests nothing; Scan:
+/// any other).
+enum class Prefix : std::uint8_t {
+  None,
+  Change1,
+  Change2,
+  Multiply1,
+  Multiply2,
+  ChangeMultiply,
+  CheckedMultiply1,
+  CheckedMultiply2,
+  CheckedChangeMultiply,
+  Scan,
+  StrideScan,
+  UncheckedStrideScan
+};
 
 /// What a step does after its prefix. Next falls through; Move, Check, LoopStart, LoopEnd,
 /// Output, Input, Jump, JumpIfAbove, Unbalanced and Halt are those operations; StaticLoop
 /// takes the tested move before it along. LoopSelf is a LoopEnd whose body is the step
-/// itself, run as a loop in place. The Inline endings run the plain LoopEnd step that they
-/// lead to (the target of LoopStart, the next step of the others) in their own handler.
-/// MovingLoop ends a pass of a loop that moves on: the move, the loop test, the test of the
-/// next pass's reach (the checked copy when it fails) and the jump back; MovingSelf is one
-/// whose pass is the step. MultiplyBegin and MultiplyTerms run the multiply groups too large
-/// to be a prefix.
+/// itself, run as a loop in place; SweepSelf is one whose pass changes only its own cell
+/// and moves by at most the spare bytes, tested once afterwards. MovingLoop ends a pass of
+/// a loop that moves on: the move, the loop test, the test of the next pass's reach (the
+/// checked copy when it fails) and the jump back; MovingSelf is one whose pass is the step.
+/// The Inline endings run the step they lead to in their own handler: the plain LoopEnd
+/// that is the target of LoopStart or the next step of the others, or for MovingLoopInline
+/// the JumpIfAbove with no prefix that starts the next pass. MultiplyBegin and
+/// MultiplyTerms run the multiply groups too large to be a prefix.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
-  LoopSelfInline, MovingLoop, MovingSelf, JumpIfAbove, Jump, StaticLoop, MultiplyBegin, MultiplyTerms,
-  Unbalanced, Halt
+  LoopSelfInline, SweepSelf, SweepSelfInline, MovingLoop, MovingLoopInline, MovingSelf, JumpIfAbove, Jump,
+  StaticLoop,
+  MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
+
+/// The rows of a prefix that holds a multiply group.
+#define PLIX_MULTIPLY_ROWS(X, prefix)                                                                 \
+  X(prefix, Next) X(prefix, Move) X(prefix, Check) X(prefix, LoopStart) X(prefix, LoopEnd)            \
+  X(prefix, Output) X(prefix, LoopSelf) X(prefix, LoopStartInline) X(prefix, LoopEndInline)           \
+  X(prefix, LoopSelfInline) X(prefix, MovingLoop) X(prefix, MovingSelf) X(prefix, JumpIfAbove)        \
+  X(prefix, Jump)
 
 /// Every variant of step, one row each: its prefix and its ending, which also name it. The
 /// engine has one handler a row; the lowering picks a row by its prefix and ending.
 #define PLIX_STEP_KINDS(X)                                                                            \
   X(None, Move) X(None, Check) X(None, LoopStart) X(None, LoopEnd) X(None, Output) X(None, Input)    \
-  X(None, LoopStartInline) X(None, LoopEndInline) X(None, MovingLoop) X(None, MovingSelf)           \
+  X(None, LoopStartInline) X(None, LoopEndInline) X(None, MovingLoop) X(None, MovingLoopInline)     \
+  X(None, MovingSelf)                                                                               \
   X(None, JumpIfAbove) X(None, Jump) X(None, StaticLoop) X(None, MultiplyBegin) X(None, MultiplyTerms) \
   X(None, Unbalanced) X(None, Halt)                                                                 \
   X(Change1, Next) X(Change1, Move) X(Change1, Check) X(Change1, LoopStart) X(Change1, LoopEnd)     \
   X(Change1, Output) X(Change1, LoopSelf) X(Change1, LoopStartInline) X(Change1, LoopEndInline)     \
   X(Change1, LoopSelfInline) X(Change1, MovingLoop) X(Change1, MovingSelf) X(Change1, JumpIfAbove)  \
-  X(Change1, Jump) X(Change1, StaticLoop)                                                           \
+  X(Change1, Jump) X(Change1, StaticLoop) X(Change1, SweepSelf) X(Change1, SweepSelfInline)         \
+  X(Change1, MovingLoopInline)                                                                      \
   X(Change2, Next) X(Change2, Move) X(Change2, Check) X(Change2, LoopStart) X(Change2, LoopEnd)     \
   X(Change2, Output) X(Change2, LoopSelf) X(Change2, LoopStartInline) X(Change2, LoopEndInline)     \
   X(Change2, LoopSelfInline) X(Change2, MovingLoop) X(Change2, MovingSelf) X(Change2, JumpIfAbove)  \
-  X(Change2, Jump) X(Change2, StaticLoop)                                                           \
-  X(Multiply1, Next) X(Multiply1, Move) X(Multiply1, Check) X(Multiply1, LoopStart)                 \
-  X(Multiply1, LoopEnd) X(Multiply1, Output) X(Multiply1, LoopSelf) X(Multiply1, LoopStartInline)   \
-  X(Multiply1, LoopEndInline) X(Multiply1, LoopSelfInline) X(Multiply1, MovingLoop)                 \
-  X(Multiply1, MovingSelf) X(Multiply1, JumpIfAbove) X(Multiply1, Jump)                             \
-  X(Multiply2, Next) X(Multiply2, Move) X(Multiply2, Check) X(Multiply2, LoopStart)                 \
-  X(Multiply2, LoopEnd) X(Multiply2, Output) X(Multiply2, LoopSelf) X(Multiply2, LoopStartInline)   \
-  X(Multiply2, LoopEndInline) X(Multiply2, LoopSelfInline) X(Multiply2, MovingLoop)                 \
-  X(Multiply2, MovingSelf) X(Multiply2, JumpIfAbove) X(Multiply2, Jump)                             \
-  X(ChangeMultiply, Next) X(ChangeMultiply, Move) X(ChangeMultiply, Check)                          \
-  X(ChangeMultiply, LoopStart) X(ChangeMultiply, LoopEnd) X(ChangeMultiply, Output)                 \
-  X(ChangeMultiply, LoopSelf) X(ChangeMultiply, LoopStartInline) X(ChangeMultiply, LoopEndInline)   \
-  X(ChangeMultiply, LoopSelfInline) X(ChangeMultiply, MovingLoop) X(ChangeMultiply, MovingSelf)     \
-  X(ChangeMultiply, JumpIfAbove) X(ChangeMultiply, Jump)                                            \
+  X(Change2, Jump) X(Change2, StaticLoop) X(Change2, MovingLoopInline)                             \
+  PLIX_MULTIPLY_ROWS(X, Multiply1) PLIX_MULTIPLY_ROWS(X, Multiply2) PLIX_MULTIPLY_ROWS(X, ChangeMultiply)     \
+  X(Multiply1, MovingLoopInline) X(Multiply2, MovingLoopInline) X(ChangeMultiply, MovingLoopInline)         \
+  PLIX_MULTIPLY_ROWS(X, CheckedMultiply1) PLIX_MULTIPLY_ROWS(X, CheckedMultiply2)                           \
+  PLIX_MULTIPLY_ROWS(X, CheckedChangeMultiply)                                                              \
   X(Scan, Next) X(Scan, Move) X(Scan, Check) X(Scan, LoopStart) X(Scan, LoopEnd) X(Scan, Output)    \
   X(Scan, LoopSelf) X(Scan, LoopStartInline) X(Scan, LoopEndInline) X(Scan, LoopSelfInline)         \
   X(Scan, MovingLoop) X(Scan, MovingSelf) X(Scan, JumpIfAbove) X(Scan, Jump)                        \
   X(StrideScan, Next) X(StrideScan, Move) X(StrideScan, Check) X(StrideScan, LoopStart)             \
   X(StrideScan, LoopEnd) X(StrideScan, Output) X(StrideScan, LoopSelf) X(StrideScan, LoopStartInline) \
   X(StrideScan, LoopEndInline) X(StrideScan, LoopSelfInline) X(StrideScan, MovingLoop)              \
-  X(StrideScan, MovingSelf) X(StrideScan, JumpIfAbove) X(StrideScan, Jump)
+  X(StrideScan, MovingSelf) X(StrideScan, JumpIfAbove) X(StrideScan, Jump)                         \
+  X(UncheckedStrideScan, Next) X(UncheckedStrideScan, Move) X(UncheckedStrideScan, Check)           \
+  X(UncheckedStrideScan, LoopStart) X(UncheckedStrideScan, LoopEnd) X(UncheckedStrideScan, Output)  \
+  X(UncheckedStrideScan, LoopSelf) X(UncheckedStrideScan, LoopStartInline)                          \
+  X(UncheckedStrideScan, LoopEndInline) X(UncheckedStrideScan, LoopSelfInline)                      \
+  X(UncheckedStrideScan, JumpIfAbove)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -94,12 +118,34 @@ inline constexpr StepVariant STEP_VARIANTS[] = {PLIX_STEP_KINDS(PLIX_STEP_VARIAN
 /// The row of `kind`.
 constexpr const StepVariant& variant_of(StepKind kind) { return STEP_VARIANTS[static_cast<std::size_t>(kind)]; }
 
+inline constexpr std::size_t PREFIX_COUNT = static_cast<std::size_t>(Prefix::UncheckedStrideScan) + 1;
+inline constexpr std::size_t ENDING_COUNT = static_cast<std::size_t>(Ending::Halt) + 1;
+
+/// The kind of each prefix and ending, NO_STEP_KIND where there is none: the lowering looks
+/// a kind up for nearly every operation, so it is a table rather than a search.
+inline constexpr std::uint8_t NO_STEP_KIND = 0xFF;
+static_assert(std::size(STEP_VARIANTS) < NO_STEP_KIND);
+struct StepKindTable {
+  std::uint8_t kinds[PREFIX_COUNT][ENDING_COUNT];
+};
+constexpr StepKindTable make_step_kind_table() {
+  StepKindTable table{};
+  for (auto& row : table.kinds) {
+    for (std::uint8_t& kind : row) kind = NO_STEP_KIND;
+  }
+  for (const StepVariant& variant : STEP_VARIANTS) {
+    table.kinds[static_cast<std::size_t>(variant.prefix)][static_cast<std::size_t>(variant.ending)] =
+        static_cast<std::uint8_t>(variant.kind);
+  }
+  return table;
+}
+inline constexpr StepKindTable STEP_KIND_TABLE = make_step_kind_table();
+
 /// The variant with that prefix and ending, or nothing when there is none.
 constexpr std::optional<StepKind> find_step_kind(Prefix prefix, Ending ending) {
-  for (const StepVariant& variant : STEP_VARIANTS) {
-    if (variant.prefix == prefix && variant.ending == ending) return variant.kind;
-  }
-  return std::nullopt;
+  const std::uint8_t kind = STEP_KIND_TABLE.kinds[static_cast<std::size_t>(prefix)][static_cast<std::size_t>(ending)];
+  if (kind == NO_STEP_KIND) return std::nullopt;
+  return static_cast<StepKind>(kind);
 }
 
 /// The variant with that prefix and ending; a logic error when there is none.

@@ -23,14 +23,27 @@ TEST(StepVariants, EachRowIsTheVariantOfItsPrefixAndEnding) {
 }
 
 // Variants that neither the generated programs nor the texts below make: a moving loop's
-// pass returns from its inner loops, so it never ends in a scan, and the Jumps of static
-// loops, decrement chains and split joins follow no scan and none of these prefixes.
-// Naming them keeps the test exact both ways: a compiler change that starts to make one
-// shows here.
+// pass returns from its inner loops, so it never ends in a scan, and its pass is the
+// unchecked copy, so it holds no tested multiply group; the Jumps of static loops, decrement
+// chains and split joins follow no scan and none of these prefixes; and none of the programs
+// tests its range alone after a scan behind a tested move. Naming them keeps the test exact
+// both ways: a compiler change that starts to make one shows here.
 constexpr StepKind NOT_MADE[] = {
-    StepKind::ChangeMultiply_Jump,   StepKind::Scan_Jump,       StepKind::StrideScan_Jump,
-    StepKind::Scan_MovingLoop,       StepKind::Scan_MovingSelf, StepKind::StrideScan_MovingLoop,
+    StepKind::ChangeMultiply_Jump,
+    StepKind::CheckedChangeMultiply_Jump,
+    StepKind::Scan_Jump,
+    StepKind::StrideScan_Jump,
+    StepKind::Scan_MovingLoop,
+    StepKind::Scan_MovingSelf,
+    StepKind::StrideScan_MovingLoop,
     StepKind::StrideScan_MovingSelf,
+    StepKind::StrideScan_Check,
+    StepKind::CheckedMultiply1_MovingLoop,
+    StepKind::CheckedMultiply1_MovingSelf,
+    StepKind::CheckedMultiply2_MovingLoop,
+    StepKind::CheckedMultiply2_MovingSelf,
+    StepKind::CheckedChangeMultiply_MovingLoop,
+    StepKind::CheckedChangeMultiply_MovingSelf,
 };
 
 TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
@@ -39,8 +52,14 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
     const PortableProgram lowered = lower_for_portable(program);
     for (const PortableStep& step : lowered.steps()) made.insert(step.kind);
   };
-  // A scan that loops in place, then the plain loop end after it.
-  for (const std::string_view text : {",[,[[>]<]>]", ",[,[[>>]<]>]"}) lower(compile_commands(text));
+  // A scan that loops in place, then the plain loop end after it; the same after a tested
+  // move; a scan after a tested move that ends a loop; a loop over ten-cell digits whose
+  // pass starts with a decrement chain, each level adding to two cells.
+  for (const std::string_view text :
+       {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]",
+        ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]"}) {
+    lower(compile_commands(text));
+  }
   testing::ProgramGenerator generator(1);
   for (int index = 0; index < 20'000; ++index) {
     const testing::GeneratedCase generated = generator.next();
