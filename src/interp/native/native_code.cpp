@@ -321,6 +321,10 @@ class Generator {
   }
 
   void emit_static_loop(const Operation& loop) {
+    if (ends_pass_of_moving_loop() && pass_stops_on_spare_bytes(loop)) {
+      emit_next_pass_test_on_spare_bytes(loop);
+      return;
+    }
     if (!zero_flag_holds_cell(0)) compare_cell_zero(0);
     jump_to_if(Condition::Equal, loop.target);
     if (ends_pass_of_moving_loop()) {
@@ -453,6 +457,53 @@ class Generator {
   bool ends_pass_of_moving_loop() const {
     const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, current_);
     return end && jump_targets_[end->jump] == 0;
+  }
+
+  // Whether the moving loop's next pass may start after testing only its cell: its test
+  // reaches just the cell the pass end moved to, within the spare bytes, and the pass
+  // changes no cell on the side it moves towards. Its other side lies where the pass
+  // before it has been, on the tape.
+  bool pass_stops_on_spare_bytes(const Operation& test) const {
+    if (current_ == 0 || jump_targets_[current_] != 0) return false;
+    const Operation& move = program_[current_ - 1];
+    if (move.code != Opcode::Move || jump_targets_[current_ - 1] != 0) return false;
+    const std::int32_t distance = move.offset;
+    if (distance == 0 || distance < -static_cast<std::int32_t>(SPARE_TAPE_BYTES) ||
+        distance > static_cast<std::int32_t>(SPARE_TAPE_BYTES)) {
+      return false;
+    }
+    if (test.low != std::min(distance, 0) || test.high != std::max(distance, 0)) return false;
+    const std::uint32_t again = program_[current_ + 1].target;
+    for (std::size_t index = again; index + 1 < current_; ++index) {
+      const Operation& operation = program_[index];
+      switch (operation.code) {
+        case Opcode::Add:
+        case Opcode::Set:
+        case Opcode::Multiply:
+        case Opcode::MultiplyAdd: break;
+        default: return false;
+      }
+      if (distance < 0 ? operation.offset < 0 : operation.offset > 0) return false;
+    }
+    return true;
+  }
+
+  // A pass end that left the tape finds a zero spare byte there and leaves the loop, and
+  // the test on the way out reports the error before anything else happens: a pass costs
+  // one branch, on its cell.
+  void emit_next_pass_test_on_spare_bytes(const Operation& test) {
+    const std::uint32_t again = program_[current_ + 1].target;
+    folded_jump_ = true;
+    compare_cell_zero(0);
+    jump_to_if(Condition::NotEqual, again);
+    if (program_[current_ - 1].offset < 0) {
+      code_.compare_pointer(address_of_cell(0));
+      exit_if(Condition::Below, Exit::TapeOverflow);
+    } else {
+      code_.compare_pointer(address_of_cell(TAPE_LAST_CELL));
+      exit_if(Condition::Above, Exit::TapeOverflow);
+    }
+    jump_to(test.target);
   }
 
   // The test and the jump back as one branch taken while the next pass stays on the tape.
