@@ -156,8 +156,10 @@ PLIX_STEP_FUNCTION Go check(const Machine& machine, const PortableStep& step) {
   return fails(machine, step.range) ? Go::Overflow : Go::Next;
 }
 
+// The untested loop start has no range to test, and the pointer is on the tape.
+template <bool tested = true>
 PLIX_STEP_FUNCTION Go loop_start(Machine& machine, const PortableStep& step) {
-  if (fails(machine, step.range)) return Go::Overflow;
+  if (tested && fails(machine, step.range)) return Go::Overflow;
   machine.cell += step.ending_offset;
   return *machine.cell == 0 ? Go::Target : Go::Next;
 }
@@ -296,6 +298,8 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
     return check(machine, step);
   } else if constexpr (ending == Ending::LoopStart || ending == Ending::LoopStartInline) {
     return loop_start(machine, step);
+  } else if constexpr (ending == Ending::LoopStartInlineUntested) {
+    return loop_start<false>(machine, step);
   } else if constexpr (ending == Ending::LoopEnd || ending == Ending::LoopEndInline) {
     return loop_end(machine, step);
   } else if constexpr (ending == Ending::Output) {
@@ -328,7 +332,8 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
 // Nothing for the other endings.
 constexpr std::optional<Go> inlined_way(Ending ending) {
   switch (ending) {
-    case Ending::LoopStartInline: return Go::Target;
+    case Ending::LoopStartInline:
+    case Ending::LoopStartInlineUntested: return Go::Target;
     case Ending::LoopEndInline:
     case Ending::LoopSelfInline:
     case Ending::SweepSelfInline: return Go::Next;

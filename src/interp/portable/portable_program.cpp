@@ -197,11 +197,22 @@ class Lowering {
       const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
       const StepVariant& variant = variant_of(step.kind);
       inlined[index] = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
+      if (inlines && starts_loop(step.kind) && untested_start(step)) {
+        inlined[index] = find_step_kind(variant.prefix, Ending::LoopStartInlineUntested).value_or(inlined[index]);
+      }
       if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
         inlined[index] = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
       }
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
+  }
+
+  // A loop test with no range to test after a prefix that leaves the pointer on the tape,
+  // which needs no test then.
+  static bool untested_start(const PortableStep& start) {
+    const Prefix prefix = variant_of(start.kind).prefix;
+    const bool stays = prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2;
+    return stays && tests_nothing(start.range);
   }
 
   static bool starts_with_untested_split(const PortableStep& pass) {

@@ -45,14 +45,17 @@ enum class Prefix : std::uint8_t {
 /// checked copy when it fails) and the jump back; MovingSelf is one whose pass is the step.
 /// The Inline endings run the step they lead to in their own handler: the plain LoopEnd
 /// that is the target of LoopStart or the next step of the others, or for MovingLoopInline
-/// the JumpIfAbove with no prefix that starts the next pass. MultiplyBegin and
+/// the JumpIfAbove with no prefix that starts the next pass. LoopStartInlineUntested is a
+/// LoopStartInline whose own loop test has no range to test after a prefix that leaves the
+/// pointer where it was, so it skips its test (the loop end it runs keeps its own).
+/// MultiplyBegin and
 /// MultiplyTerms run the multiply groups too large to be a prefix.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
-  LoopSelfInline, SweepSelf, SweepSelfInline, MovingLoop, MovingLoopInline, MovingSelf, JumpIfAbove, Jump,
-  StaticLoop,
+  LoopSelfInline, LoopStartInlineUntested, SweepSelf, SweepSelfInline, MovingLoop, MovingLoopInline,
+  MovingSelf, JumpIfAbove, Jump, StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
 
@@ -70,16 +73,17 @@ enum class Ending : std::uint8_t {
   X(None, LoopStartInline) X(None, LoopEndInline) X(None, MovingLoop) X(None, MovingLoopInline)     \
   X(None, MovingSelf)                                                                               \
   X(None, JumpIfAbove) X(None, Jump) X(None, StaticLoop) X(None, MultiplyBegin) X(None, MultiplyTerms) \
-  X(None, Unbalanced) X(None, Halt)                                                                 \
+  X(None, Unbalanced) X(None, Halt) X(None, LoopStartInlineUntested)                                \
   X(Change1, Next) X(Change1, Move) X(Change1, Check) X(Change1, LoopStart) X(Change1, LoopEnd)     \
   X(Change1, Output) X(Change1, LoopSelf) X(Change1, LoopStartInline) X(Change1, LoopEndInline)     \
   X(Change1, LoopSelfInline) X(Change1, MovingLoop) X(Change1, MovingSelf) X(Change1, JumpIfAbove)  \
   X(Change1, Jump) X(Change1, StaticLoop) X(Change1, SweepSelf) X(Change1, SweepSelfInline)         \
-  X(Change1, MovingLoopInline)                                                                      \
+  X(Change1, MovingLoopInline) X(Change1, LoopStartInlineUntested)                                  \
   X(Change2, Next) X(Change2, Move) X(Change2, Check) X(Change2, LoopStart) X(Change2, LoopEnd)     \
   X(Change2, Output) X(Change2, LoopSelf) X(Change2, LoopStartInline) X(Change2, LoopEndInline)     \
   X(Change2, LoopSelfInline) X(Change2, MovingLoop) X(Change2, MovingSelf) X(Change2, JumpIfAbove)  \
   X(Change2, Jump) X(Change2, StaticLoop) X(Change2, MovingLoopInline)                             \
+  X(Change2, LoopStartInlineUntested)                                                               \
   PLIX_MULTIPLY_ROWS(X, Multiply1) PLIX_MULTIPLY_ROWS(X, Multiply2) PLIX_MULTIPLY_ROWS(X, ChangeMultiply)     \
   X(Multiply1, MovingLoopInline) X(Multiply2, MovingLoopInline) X(ChangeMultiply, MovingLoopInline)         \
   PLIX_MULTIPLY_ROWS(X, CheckedMultiply1) PLIX_MULTIPLY_ROWS(X, CheckedMultiply2)                           \
