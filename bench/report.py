@@ -306,7 +306,7 @@ def compile_section():
     path = RESULTS_DIR / "compile.json"
     if not path.exists():
         return []
-    figures = {name: Figure(times) for name, times in load(path).items()}
+    figures = compile_figures(path)
     lines = ["## Compiling speed", "",
              "Generated programs of copy and multiply loops (bench/compile_speed.sh) inside one loop on",
              "a zero cell, which never runs: `plix_bench_runner ENGINE FILE.b` is start-up, reading and",
@@ -314,14 +314,22 @@ def compile_section():
              f"empty program's, over the commands. Target: at most {COMPILE_TARGET_NS} ns per command.", "",
              "| engine | commands | runs | time | less the empty program | per command |",
              "|---|---:|---:|---:|---:|---:|"]
+    for engine, count, figure, compiling in compile_rows(figures):
+        lines.append(f"| {engine} | {count:,} | {len(figure.times)} | {figure} | {seconds(compiling)} | "
+                     f"{compiling / count * 1e9:.1f} ns |")
+    return lines + [""]
+
+
+def compile_figures(path):
+    return {name: Figure(times) for name, times in load(path).items()}
+
+
+def compile_rows(figures):
+    """(engine, commands, figure, seconds compiling less the empty program) of each generated program."""
     for name, figure in figures.items():
         engine, count = name.split()
-        if count == "0":
-            continue
-        compiling = figure.median - figures[f"{engine} 0"].median
-        lines.append(f"| {engine} | {int(count):,} | {len(figure.times)} | {figure} | {seconds(compiling)} | "
-                     f"{compiling / int(count) * 1e9:.1f} ns |")
-    return lines + [""]
+        if count != "0":
+            yield engine, int(count), figure, figure.median - figures[f"{engine} 0"].median
 
 
 def parts_section():
@@ -496,9 +504,27 @@ def benchmarks_block(programs, beef):
     today = datetime.datetime.now(datetime.timezone.utc)
     return [f"Latest `make bench` ({today:%Y-%m-%d}, {cpu_name()}, {os.cpu_count()} cores, Linux {platform.release()}):", "",
             *table, "", within, *([] if beef else ["beef was left out of this run (BEEF=0)."]), "",
+            *other_targets_lines(),
             "Times are medians of whole runs, in brackets the fastest and slowest run; the ratios",
-            "are of the medians, against the naive compiled form. All numbers, the translator",
-            "pictures and start-up: [bench/RESULTS.md](bench/RESULTS.md)."]
+            "are of the medians, against the naive compiled form N, or N_f, the naive form that",
+            "flushes every byte. All numbers, the translator pictures and start-up:",
+            "[bench/RESULTS.md](bench/RESULTS.md)."]
+
+
+def other_targets_lines():
+    """Compiling speed and the whole of the parts program against N_f, where measured."""
+    lines = []
+    path = RESULTS_DIR / "compile.json"
+    if path.exists():
+        for engine, count, figure, compiling in compile_rows(compile_figures(path)):
+            lines.append(f"- compiling {count:,} commands, {engine} engine: {figure}, "
+                         f"{compiling / count * 1e9:.1f} ns per command (target {COMPILE_TARGET_NS} ns)")
+    if any(RESULTS_DIR.glob("parts.round*.json")):
+        figures = program_figures("parts")[0]
+        name = os.environ.get("PARTS_PROGRAM", "hanoi")
+        lines.append(f"- {name}, whole process: {figures['whole']} against N_f {figures['N_f']}, "
+                     f"{ratio(figures['whole'].median, figures['N_f'].median)} (target {PARTS_TARGET:g}x)")
+    return lines + [""] if lines else []
 
 
 def flushing_block(programs):
