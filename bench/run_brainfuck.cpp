@@ -75,8 +75,12 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[2] << "\n";
     return 2;
   }
-  // Read in blocks: a character at a time would cost as much as compiling a large file.
+  // Read in blocks into room for the whole file, as plix reads a picture: a character at a
+  // time, or a string that grows by copying, would cost as much as compiling a large file.
   std::string commands;
+  file.seekg(0, std::ios::end);
+  if (const std::streamoff size = file.tellg(); size > 0) commands.reserve(static_cast<std::size_t>(size));
+  file.seekg(0, std::ios::beg);
   std::array<char, 1 << 16> block;
   while (file.read(block.data(), block.size()) || file.gcount() > 0) {
     commands.append(block.data(), static_cast<std::size_t>(file.gcount()));

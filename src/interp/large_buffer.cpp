@@ -19,6 +19,16 @@ namespace {
 // Smaller blocks are left to the allocator, which reuses them well enough.
 constexpr std::size_t KEPT_FROM = std::size_t{64} << 10;
 
+// Blocks from this size start on a huge page and fill whole huge pages, so that all of a
+// block can be advised as large (the allocator's own blocks start just past a small page).
+// Elsewhere, where memory cannot be handed back, the padding would only be lost.
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::size_t ALIGNED_FROM = HUGE_PAGE / 2;
+#else
+constexpr std::size_t ALIGNED_FROM = std::numeric_limits<std::size_t>::max();
+#endif
+
 // Each block starts with its capacity, so that it can be kept whoever gives it back; the
 // header keeps the block's own alignment.
 constexpr std::size_t HEADER = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
@@ -44,7 +54,6 @@ std::size_t capacity_of(const std::byte* start) {
 void advise_large(void* start, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   // Only whole huge pages inside the buffer can be advised; smaller buffers gain nothing.
-  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
   const auto address = reinterpret_cast<std::uintptr_t>(start);
   const std::uintptr_t first = (address + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
   const std::uintptr_t last = (address + bytes) & ~(HUGE_PAGE - 1);
@@ -67,8 +76,15 @@ void* take_block(std::size_t bytes) {
     }
     if (best != nullptr) return std::exchange(*best, Block{}).start;
   }
-  if (bytes > std::numeric_limits<std::size_t>::max() - HEADER) throw std::bad_alloc();
-  auto* const raw = static_cast<std::byte*>(::operator new(bytes + HEADER));
+  if (bytes > std::numeric_limits<std::size_t>::max() - HEADER - HUGE_PAGE) throw std::bad_alloc();
+  std::byte* raw = nullptr;
+  if (bytes >= ALIGNED_FROM) {
+    const std::size_t whole = (bytes + HEADER + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    raw = static_cast<std::byte*>(::operator new(whole, std::align_val_t{HUGE_PAGE}));
+    advise_large(raw, whole);
+  } else {
+    raw = static_cast<std::byte*>(::operator new(bytes + HEADER));
+  }
   std::memcpy(raw, &bytes, sizeof bytes);
   return raw + HEADER;
 }
@@ -83,7 +99,12 @@ void give_back_block(void* block) noexcept {
                          [](const Block& one, const Block& other) { return one.capacity < other.capacity; });
     if (smallest->capacity < given.capacity) std::swap(*smallest, given);
   }
-  if (given.start != nullptr) ::operator delete(given.start - HEADER);
+  if (given.start == nullptr) return;
+  if (given.capacity >= ALIGNED_FROM) {
+    ::operator delete(given.start - HEADER, std::align_val_t{HUGE_PAGE});
+  } else {
+    ::operator delete(given.start - HEADER);
+  }
 }
 
 }  // namespace plix
