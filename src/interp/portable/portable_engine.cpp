@@ -364,7 +364,7 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
   std::copy(tape.cells.begin(), tape.cells.end(), cells);
   Machine machine{cells, cells + tape.data_pointer, io};
   PortableProgram lowered = lower_for_portable(program);
-  std::vector<PortableStep>& steps = lowered.steps();
+  StageVector<PortableStep>& steps = lowered.steps();
   io.before_first_command();
 
   // Each way on ends in a jump of its own.

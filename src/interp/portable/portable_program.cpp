@@ -178,14 +178,14 @@ class Lowering {
   void thread_jumps() {
     // Where control lands from each step when its cell holds 0, found back to front so
     // that long runs of loop ends cost linear time.
-    std::vector<std::size_t> lands(steps_.size());
+    StageVector<std::size_t> lands(steps_.size());
     for (std::size_t index = steps_.size(); index-- > 0;) {
       lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1] : index;
     }
     for (PortableStep& step : steps_) {
       if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
     }
-    std::vector<StepKind> inlined(steps_.size());
+    StageVector<StepKind> inlined(steps_.size());
     for (std::size_t index = 0; index < steps_.size(); ++index) {
       const PortableStep& step = steps_[index];
       const PortableStep* leads_to = nullptr;
@@ -519,9 +519,9 @@ class Lowering {
   const Program& program_;
   std::vector<bool> joins_;
   std::vector<bool> compact_;           // at the head of each compact multiply group
-  std::vector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
-  std::vector<PortableStep> steps_;
-  std::vector<std::uint32_t> targets_;  // each step's target as an operation index
+  StageVector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
+  StageVector<PortableStep> steps_;
+  StageVector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/limits.h"
+#include "interp/large_buffer.h"
 #include "interp/program.h"
 
 namespace plix {
@@ -194,17 +195,17 @@ struct PortableStep {
 /// moved but not copied.
 class PortableProgram {
  public:
-  explicit PortableProgram(std::vector<PortableStep> steps) : steps_(std::move(steps)) {}
+  explicit PortableProgram(StageVector<PortableStep> steps) : steps_(std::move(steps)) {}
   PortableProgram(const PortableProgram&) = delete;
   PortableProgram& operator=(const PortableProgram&) = delete;
   PortableProgram(PortableProgram&&) = default;
   PortableProgram& operator=(PortableProgram&&) = default;
 
-  std::vector<PortableStep>& steps() { return steps_; }
-  const std::vector<PortableStep>& steps() const { return steps_; }
+  StageVector<PortableStep>& steps() { return steps_; }
+  const StageVector<PortableStep>& steps() const { return steps_; }
 
  private:
-  std::vector<PortableStep> steps_;
+  StageVector<PortableStep> steps_;
 };
 
 /// Lowers `program` into steps with the same behaviour, operation for operation: every
