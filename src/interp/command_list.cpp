@@ -63,29 +63,40 @@ std::size_t most_commands(std::string_view text) {
 constexpr std::size_t COUNTED_FROM = std::size_t{1} << 22;
 
 // A loop still open while the text is read: where its '[' is, what it does so far, and
-// where the pointer is relative to where the loop began.
+// where the pointer is relative to where the loop began. Its reach is kept unclamped until
+// it closes.
 struct OpenLoop {
   std::uint32_t open = 0;
-  LoopShape shape;
+  std::uint32_t loop = 0;  // the index of its LoopShape
+  LoopShape shape;         // the flags so far
   std::int64_t position = 0;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
 };
+
+std::int32_t clamped(std::int64_t offset) {
+  return static_cast<std::int32_t>(std::clamp(offset, -OFFSET_LIMIT, OFFSET_LIMIT));
+}
 
 // Closes the innermost open loop and returns its final shape; what it does folds into the
 // loop around it, whose reach grows only by a loop that comes back to where it started.
 LoopShape close_loop(std::vector<OpenLoop>& open) {
-  OpenLoop inner = open.back();
-  open.pop_back();
-  inner.shape.pass_move = inner.position;
-  inner.shape.returns_to_start = inner.shape.inner_loops_return && inner.position == 0;
-  OpenLoop& outer = open.back();
-  outer.shape.has_io = outer.shape.has_io || inner.shape.has_io;
-  if (!inner.shape.returns_to_start) {
+  const OpenLoop& inner = open.back();
+  LoopShape shape = inner.shape;
+  shape.pass_move = clamped(inner.position);
+  shape.low = clamped(inner.low);
+  shape.high = clamped(inner.high);
+  shape.returns_to_start = shape.inner_loops_return && inner.position == 0;
+  OpenLoop& outer = open[open.size() - 2];
+  outer.shape.has_io = outer.shape.has_io || shape.has_io;
+  if (!shape.returns_to_start) {
     outer.shape.inner_loops_return = false;
   } else {
-    outer.shape.low = std::min(outer.shape.low, outer.position + inner.shape.low);
-    outer.shape.high = std::max(outer.shape.high, outer.position + inner.shape.high);
+    outer.low = std::min(outer.low, outer.position + inner.low);
+    outer.high = std::max(outer.high, outer.position + inner.high);
   }
-  return inner.shape;
+  open.pop_back();
+  return shape;
 }
 
 // Folds runs, matches brackets and describes each loop, in one pass over the text; stops
@@ -118,7 +129,7 @@ class Lister {
         case '[': open(); break;
         case ']':
           if (open_.size() == 1) {
-            list_.commands.push_back({'!', 0, 0, 0});
+            list_.commands.push_back({'!', 0});
             return std::move(list_);
           }
           close();
@@ -126,7 +137,7 @@ class Lister {
         case '.':
         case ',':
           open_.back().shape.has_io = true;
-          list_.commands.push_back({symbol, 1, 0, 0});
+          list_.commands.push_back({symbol, 0});
           break;
         default: break;
       }
@@ -135,10 +146,9 @@ class Lister {
     if (open_.size() > 1) {
       // A loop enclosing the outermost open bracket would have matched it, so that bracket
       // lies at the top level and the run ends there; loops from it on are gone with it.
-      const std::uint32_t first_open = open_[1].open;
-      list_.loops.resize(list_.commands[first_open].loop);
-      list_.commands.resize(first_open);
-      list_.commands.push_back({'!', 0, 0, 0});
+      list_.loops.resize(open_[1].loop);
+      list_.commands.resize(open_[1].open);
+      list_.commands.push_back({'!', 0});
     }
     return std::move(list_);
   }
@@ -150,19 +160,19 @@ class Lister {
     if (symbol == '>' || symbol == '<') {
       OpenLoop& current = open_.back();
       current.position += symbol == '>' ? static_cast<std::int64_t>(length) : -static_cast<std::int64_t>(length);
-      current.shape.low = std::min(current.shape.low, current.position);
-      current.shape.high = std::max(current.shape.high, current.position);
+      current.low = std::min(current.low, current.position);
+      current.high = std::max(current.high, current.position);
     }
     StageVector<Command>& commands = list_.commands;
     while (length > 0) {
-      if (!commands.empty() && commands.back().symbol == symbol && commands.back().count < LONGEST_RUN) {
+      if (!commands.empty() && commands.back().symbol == symbol && commands.back().value < LONGEST_RUN) {
         const auto taken =
-            static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands.back().count));
-        commands.back().count += taken;
+            static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands.back().value));
+        commands.back().value += taken;
         length -= taken;
       } else {
         const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN));
-        commands.push_back({symbol, taken, 0, 0});
+        commands.push_back({symbol, taken});
         length -= taken;
       }
     }
@@ -171,17 +181,18 @@ class Lister {
   void open() {
     const auto index = static_cast<std::uint32_t>(list_.commands.size());
     open_.back().shape.innermost = false;
-    list_.commands.push_back({'[', 1, 0, static_cast<std::uint32_t>(list_.loops.size())});
+    const auto loop = static_cast<std::uint32_t>(list_.loops.size());
+    list_.commands.push_back({'[', 0});
     list_.loops.emplace_back();
-    open_.push_back(OpenLoop{index, LoopShape{}, 0});
+    open_.push_back(OpenLoop{index, loop, LoopShape{}, 0, 0, 0});
   }
 
   void close() {
     const auto index = static_cast<std::uint32_t>(list_.commands.size());
-    const std::uint32_t open = open_.back().open;
-    list_.commands[open].partner = index;
-    list_.commands.push_back({']', 0, open, 0});
-    list_.loops[list_.commands[open].loop] = close_loop(open_);
+    const OpenLoop& innermost = open_.back();
+    list_.commands[innermost.open].value = index;
+    list_.commands.push_back({']', innermost.loop});
+    list_.loops[innermost.loop] = close_loop(open_);
   }
 
   std::string_view text_;
