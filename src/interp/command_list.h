@@ -42,8 +42,8 @@ struct LoopShape {
 };
 
 struct CommandList {
-  StageVector<Command> commands;
-  StageVector<LoopShape> loops;
+  FilledVector<Command> commands;
+  FilledVector<LoopShape> loops;
 
   /// The shape of the loop opened at `open`, which its ] leads to.
   const LoopShape& shape_of(std::uint32_t open) const { return loops[commands[commands[open].value].value]; }
