@@ -169,6 +169,12 @@ class Analysis {
 
 void drop_passing_tests(Program& program, std::int32_t start) {
   if (start < 0 || start > TAPE_LAST_CELL) return;
+  // A program whose every range the compiler already knew has no test left to drop.
+  const auto has_test = [](const Operation& operation) {
+    return operation.code == Opcode::MultiplyChecked ||
+           (is_tested(operation.code) && (operation.low != 0 || operation.high != 0));
+  };
+  if (std::none_of(program.begin(), program.end(), has_test)) return;
   const StageVector<Span> spans = Analysis(program).run(start);
   for (std::size_t index = 0; index < program.size(); ++index) {
     Operation& operation = program[index];
