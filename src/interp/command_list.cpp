@@ -77,6 +77,22 @@ struct Reach {
   }
 };
 
+// What a byte is as a run command: one of + - > <, and the pointer move of each of its
+// bytes.
+struct RunKind {
+  bool is_run = false;
+  std::int8_t move = 0;
+};
+
+constexpr std::array<RunKind, 256> RUN_KINDS = [] {
+  std::array<RunKind, 256> kinds{};
+  kinds['+'] = {true, 0};
+  kinds['-'] = {true, 0};
+  kinds['>'] = {true, 1};
+  kinds['<'] = {true, -1};
+  return kinds;
+}();
+
 // A loop still open while the text is read: where its '[' is and what it does so far.
 struct OpenLoop {
   std::uint32_t open = 0;
@@ -131,28 +147,27 @@ class Lister {
     Command* next = first;
     for (std::size_t at = 0; at < text_.size();) {
       const char symbol = text_[at];
-      switch (symbol) {
-        case '>':
-        case '<':
-        case '+':
-        case '-': {
-          const std::size_t end = end_of_run(text_, at);
-          const std::size_t length = end - at;
-          at = end;
-          if (symbol == '>' || symbol == '<') open_[depth_].reach.move(symbol == '>' ? length : 0 - length);
-          // The run merges with the one before it across ignored bytes.
-          const bool merges = next != first && next[-1].symbol == symbol;
-          if (merges && length <= LONGEST_RUN - next[-1].value) {
-            next[-1].value += static_cast<std::uint32_t>(length);
-          } else if (!merges && length <= LONGEST_RUN) {
-            *next++ = {symbol, static_cast<std::uint32_t>(length)};
-          } else {
-            const std::size_t size = add_long_run(static_cast<std::size_t>(next - first), symbol, length);
-            first = list_.commands.data();
-            next = first + size;
-          }
-          continue;
+      const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
+      if (kind.is_run) {
+        const std::size_t end = end_of_run(text_, at);
+        const std::size_t length = end - at;
+        at = end;
+        // Without a branch on the symbol, which a mixed text would often mispredict.
+        open_[depth_].reach.move(static_cast<std::size_t>(kind.move) * length);
+        // The run merges with the one before it across ignored bytes.
+        const bool merges = next != first && next[-1].symbol == symbol;
+        if (merges && length <= LONGEST_RUN - next[-1].value) {
+          next[-1].value += static_cast<std::uint32_t>(length);
+        } else if (!merges && length <= LONGEST_RUN) {
+          *next++ = {symbol, static_cast<std::uint32_t>(length)};
+        } else {
+          const std::size_t size = add_long_run(static_cast<std::size_t>(next - first), symbol, length);
+          first = list_.commands.data();
+          next = first + size;
         }
+        continue;
+      }
+      switch (symbol) {
         case '[':
           open(static_cast<std::uint32_t>(next - first), static_cast<std::uint32_t>(list_.loops.size()));
           *next++ = {'[', 0};
