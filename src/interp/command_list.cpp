@@ -145,15 +145,18 @@ class Lister {
   CommandList run() {
     Command* first = list_.commands.data();
     Command* next = first;
-    for (std::size_t at = 0; at < text_.size();) {
-      const char symbol = text_[at];
+    // Local copies: the stores of commands could alias the members.
+    const std::string_view text = text_;
+    OpenLoop* innermost = &open_[0];
+    for (std::size_t at = 0; at < text.size();) {
+      const char symbol = text[at];
       const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
       if (kind.is_run) {
-        const std::size_t end = end_of_run(text_, at);
+        const std::size_t end = end_of_run(text, at);
         const std::size_t length = end - at;
         at = end;
         // Without a branch on the symbol, which a mixed text would often mispredict.
-        open_[depth_].reach.move(static_cast<std::size_t>(kind.move) * length);
+        innermost->reach.move(static_cast<std::size_t>(kind.move) * length);
         // The run merges with the one before it across ignored bytes.
         const bool merges = next != first && next[-1].symbol == symbol;
         if (merges && length <= LONGEST_RUN - next[-1].value) {
@@ -167,26 +170,25 @@ class Lister {
         }
         continue;
       }
+      if (symbol == ']' && depth_ == 0) {
+        *next++ = {'!', 0};
+        return finish(static_cast<std::size_t>(next - first));
+      }
       switch (symbol) {
         case '[':
-          open(static_cast<std::uint32_t>(next - first), static_cast<std::uint32_t>(list_.loops.size()));
+          innermost = open(static_cast<std::uint32_t>(next - first), static_cast<std::uint32_t>(list_.loops.size()));
           *next++ = {'[', 0};
           break;
-        case ']': {
-          if (depth_ == 0) {
-            *next++ = {'!', 0};
-            return finish(static_cast<std::size_t>(next - first));
-          }
-          const OpenLoop& inner = open_[depth_];
-          first[inner.open].value = static_cast<std::uint32_t>(next - first);
+        case ']':
+          first[innermost->open].value = static_cast<std::uint32_t>(next - first);
           *next++ = {']', static_cast<std::uint32_t>(list_.loops.size())};
-          list_.loops.push_back(close_loop(inner, open_[depth_ - 1]));
+          list_.loops.push_back(close_loop(*innermost, innermost[-1]));
           --depth_;
+          --innermost;
           break;
-        }
         case '.':
         case ',':
-          open_[depth_].shape.has_io = true;
+          innermost->shape.has_io = true;
           *next++ = {symbol, 0};
           break;
         default: break;
@@ -228,11 +230,13 @@ class Lister {
   }
 
   // The frames of open loops are kept when their loops close and reused by the next ones.
-  void open(std::uint32_t index, std::uint32_t loops_before) {
+  // Returns the new innermost frame.
+  OpenLoop* open(std::uint32_t index, std::uint32_t loops_before) {
     open_[depth_].shape.innermost = false;
     ++depth_;
     if (depth_ == open_.size()) open_.emplace_back();
     open_[depth_] = OpenLoop{index, loops_before, LoopShape{}, Reach{}};
+    return &open_[depth_];
   }
 
   CommandList finish(std::size_t commands) {

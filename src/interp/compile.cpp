@@ -168,7 +168,9 @@ class Compiler {
     for (std::uint32_t index = first; index < end; ++index) {
       const Command& command = list_.commands[index];
       switch (command.symbol) {
-        case '+': stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(command.count() % 256)); break;
+        case '+':
+          stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(command.count() % 256));
+          break;
         case '-':
           stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(256 - command.count() % 256));
           break;
