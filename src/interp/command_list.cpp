@@ -62,38 +62,78 @@ std::size_t most_commands(std::string_view text) {
 // sixteen bytes for each of theirs.
 constexpr std::size_t COUNTED_FROM = std::size_t{1} << 22;
 
-// A loop still open while the text is read: where its '[' is, what it does so far, and
-// where the pointer is relative to where the loop began.
-struct OpenLoop {
-  std::uint32_t open = 0;
-  LoopShape shape;
+// Where the pointer is relative to where a loop began, and how far it reached so far; kept
+// unclamped until the loop closes.
+struct Reach {
   std::int64_t position = 0;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+
+  // A move by `delta` (modulo 2^64).
+  void move(std::size_t delta) {
+    position += static_cast<std::int64_t>(delta);
+    low = std::min(low, position);
+    high = std::max(high, position);
+  }
 };
 
-// Closes the innermost open loop and returns its final shape; what it does folds into the
-// loop around it, whose reach grows only by a loop that comes back to where it started.
-LoopShape close_loop(std::vector<OpenLoop>& open) {
-  OpenLoop inner = open.back();
-  open.pop_back();
-  inner.shape.pass_move = inner.position;
-  inner.shape.returns_to_start = inner.shape.inner_loops_return && inner.position == 0;
-  OpenLoop& outer = open.back();
-  outer.shape.has_io = outer.shape.has_io || inner.shape.has_io;
-  if (!inner.shape.returns_to_start) {
+// What a byte is as a run command: one of + - > <, and the pointer move of each of its
+// bytes.
+struct RunKind {
+  bool is_run = false;
+  std::int8_t move = 0;
+};
+
+constexpr std::array<RunKind, 256> RUN_KINDS = [] {
+  std::array<RunKind, 256> kinds{};
+  kinds['+'] = {true, 0};
+  kinds['-'] = {true, 0};
+  kinds['>'] = {true, 1};
+  kinds['<'] = {true, -1};
+  return kinds;
+}();
+
+// A loop still open while the text is read: where its '[' is and what it does so far.
+struct OpenLoop {
+  std::uint32_t open = 0;
+  std::uint32_t loops_before = 0;  // how many loops had closed when it opened
+  LoopShape shape;                 // the flags so far
+  Reach reach;
+};
+
+std::int32_t clamped(std::int64_t offset) {
+  return static_cast<std::int32_t>(std::clamp(offset, -OFFSET_LIMIT, OFFSET_LIMIT));
+}
+
+// The final shape of the loop `inner`, which closes inside `outer`; what it does folds
+// into `outer`, whose reach grows only by a loop that comes back to where it started.
+LoopShape close_loop(const OpenLoop& inner, OpenLoop& outer) {
+  const Reach& reach = inner.reach;
+  LoopShape shape = inner.shape;
+  shape.pass_move = clamped(reach.position);
+  shape.low = clamped(reach.low);
+  shape.high = clamped(reach.high);
+  shape.returns_to_start = shape.inner_loops_return && reach.position == 0;
+  outer.shape.has_io = outer.shape.has_io || shape.has_io;
+  if (!shape.returns_to_start) {
     outer.shape.inner_loops_return = false;
   } else {
-    outer.shape.low = std::min(outer.shape.low, outer.position + inner.shape.low);
-    outer.shape.high = std::max(outer.shape.high, outer.position + inner.shape.high);
+    outer.reach.low = std::min(outer.reach.low, outer.reach.position + reach.low);
+    outer.reach.high = std::max(outer.reach.high, outer.reach.position + reach.high);
   }
-  return inner.shape;
+  return shape;
 }
 
 // Folds runs, matches brackets and describes each loop, in one pass over the text; stops
-// at the first bracket without a partner.
+// at the first bracket without a partner. The lists are sized for the most the text can
+// give and the commands filled through local pointers, which their stores cannot alias. Loop
+// shapes are numbered in the order the loops close, so each is written once, when known.
 class Lister {
  public:
   explicit Lister(std::string_view text) : text_(text) {
-    reserve_large(list_.commands, text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text));
+    const std::size_t most = text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text);
+    reserve_large(list_.commands, most);
+    list_.commands.resize(most);
     // A loop takes two bytes at least.
     const std::size_t most_loops = text.size() < COUNTED_FROM
                                        ? text.size() / 2
@@ -103,90 +143,111 @@ class Lister {
   }
 
   CommandList run() {
-    for (std::size_t at = 0; at < text_.size();) {
-      const char symbol = text_[at];
-      switch (symbol) {
-        case '>':
-        case '<':
-        case '+':
-        case '-': {
-          const std::size_t end = end_of_run(text_, at);
-          add_run(symbol, end - at);
-          at = end;
-          continue;
+    Command* first = list_.commands.data();
+    Command* next = first;
+    // Local copies: the stores of commands could alias the members.
+    const std::string_view text = text_;
+    OpenLoop* innermost = &open_[0];
+    for (std::size_t at = 0; at < text.size();) {
+      const char symbol = text[at];
+      const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
+      if (kind.is_run) {
+        const std::size_t end = end_of_run(text, at);
+        const std::size_t length = end - at;
+        at = end;
+        // Without a branch on the symbol, which a mixed text would often mispredict.
+        innermost->reach.move(static_cast<std::size_t>(kind.move) * length);
+        // The run merges with the one before it across ignored bytes.
+        const bool merges = next != first && next[-1].symbol == symbol;
+        if (merges && length <= LONGEST_RUN - next[-1].value) {
+          next[-1].value += static_cast<std::uint32_t>(length);
+        } else if (!merges && length <= LONGEST_RUN) {
+          *next++ = {symbol, static_cast<std::uint32_t>(length)};
+        } else {
+          const std::size_t size = add_long_run(static_cast<std::size_t>(next - first), symbol, length);
+          first = list_.commands.data();
+          next = first + size;
         }
-        case '[': open(); break;
+        continue;
+      }
+      if (symbol == ']' && depth_ == 0) {
+        *next++ = {'!', 0};
+        return finish(static_cast<std::size_t>(next - first));
+      }
+      switch (symbol) {
+        case '[':
+          innermost = open(static_cast<std::uint32_t>(next - first), static_cast<std::uint32_t>(list_.loops.size()));
+          *next++ = {'[', 0};
+          break;
         case ']':
-          if (open_.size() == 1) {
-            list_.commands.push_back({'!', 0, 0, 0});
-            return std::move(list_);
-          }
-          close();
+          first[innermost->open].value = static_cast<std::uint32_t>(next - first);
+          *next++ = {']', static_cast<std::uint32_t>(list_.loops.size())};
+          list_.loops.push_back(close_loop(*innermost, innermost[-1]));
+          --depth_;
+          --innermost;
           break;
         case '.':
         case ',':
-          open_.back().shape.has_io = true;
-          list_.commands.push_back({symbol, 1, 0, 0});
+          innermost->shape.has_io = true;
+          *next++ = {symbol, 0};
           break;
         default: break;
       }
       ++at;
     }
-    if (open_.size() > 1) {
+    if (depth_ > 0) {
       // A loop enclosing the outermost open bracket would have matched it, so that bracket
-      // lies at the top level and the run ends there; loops from it on are gone with it.
-      const std::uint32_t first_open = open_[1].open;
-      list_.loops.resize(list_.commands[first_open].loop);
-      list_.commands.resize(first_open);
-      list_.commands.push_back({'!', 0, 0, 0});
+      // lies at the top level and the run ends there; the loops that closed since it opened
+      // lie inside it and are gone with it.
+      next = first + open_[1].open;
+      list_.loops.resize(open_[1].loops_before);
+      *next++ = {'!', 0};
     }
-    return std::move(list_);
+    return finish(static_cast<std::size_t>(next - first));
   }
 
  private:
-  // Adds `length` more of a run command, merged with the run before it across ignored
-  // bytes, and follows the pointer's reach.
-  void add_run(char symbol, std::size_t length) {
-    if (symbol == '>' || symbol == '<') {
-      OpenLoop& current = open_.back();
-      current.position += symbol == '>' ? static_cast<std::int64_t>(length) : -static_cast<std::int64_t>(length);
-      current.shape.low = std::min(current.shape.low, current.position);
-      current.shape.high = std::max(current.shape.high, current.position);
-    }
-    StageVector<Command>& commands = list_.commands;
+  // Adds a run that does not fit the command before it or one of its own to the first
+  // `size` commands, and returns how many there are then. Only a run longer than any that
+  // most_commands counts as one makes more than one command, so the list may grow here.
+  std::size_t add_long_run(std::size_t size, char symbol, std::size_t length) {
+    FilledVector<Command>& commands = list_.commands;
     while (length > 0) {
-      if (!commands.empty() && commands.back().symbol == symbol && commands.back().count < LONGEST_RUN) {
+      if (size > 0 && commands[size - 1].symbol == symbol && commands[size - 1].value < LONGEST_RUN) {
         const auto taken =
-            static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands.back().count));
-        commands.back().count += taken;
+            static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN - commands[size - 1].value));
+        commands[size - 1].value += taken;
         length -= taken;
       } else {
         const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN));
-        commands.push_back({symbol, taken, 0, 0});
+        // Room for this command and the one a bracket without a partner may add.
+        if (size + 2 > commands.size()) commands.resize(size + 2 + commands.size() / 2);
+        commands[size++] = {symbol, taken};
         length -= taken;
       }
     }
+    return size;
   }
 
-  void open() {
-    const auto index = static_cast<std::uint32_t>(list_.commands.size());
-    open_.back().shape.innermost = false;
-    list_.commands.push_back({'[', 1, 0, static_cast<std::uint32_t>(list_.loops.size())});
-    list_.loops.emplace_back();
-    open_.push_back(OpenLoop{index, LoopShape{}, 0});
+  // The frames of open loops are kept when their loops close and reused by the next ones.
+  // Returns the new innermost frame.
+  OpenLoop* open(std::uint32_t index, std::uint32_t loops_before) {
+    open_[depth_].shape.innermost = false;
+    ++depth_;
+    if (depth_ == open_.size()) open_.emplace_back();
+    open_[depth_] = OpenLoop{index, loops_before, LoopShape{}, Reach{}};
+    return &open_[depth_];
   }
 
-  void close() {
-    const auto index = static_cast<std::uint32_t>(list_.commands.size());
-    const std::uint32_t open = open_.back().open;
-    list_.commands[open].partner = index;
-    list_.commands.push_back({']', 0, open, 0});
-    list_.loops[list_.commands[open].loop] = close_loop(open_);
+  CommandList finish(std::size_t commands) {
+    list_.commands.resize(commands);
+    return std::move(list_);
   }
 
   std::string_view text_;
   CommandList list_;
   std::vector<OpenLoop> open_;
+  std::size_t depth_ = 0;  // open_[depth_] is the innermost open loop; 0 the top level
 };
 
 }  // namespace

@@ -7,24 +7,29 @@
 #include <vector>
 
 #include "interp/large_buffer.h"
+#include "interp/program.h"
 
 namespace plix {
 
-/// One command, or a run of one of + - > <.
+/// One command, or a run of one of + - > <. Eight bytes: on a large text the list is mostly
+/// fresh memory, so each command keeps one number, whose meaning its symbol gives.
 struct Command {
-  char symbol;            // one of + - > < . , [ ] or '!' for a bracket without a partner
-  std::uint32_t count;    // + - > <: the length of the run
-  std::uint32_t partner;  // [ and ]: the index of the other bracket
-  std::uint32_t loop;     // [: the index of its LoopShape
+  char symbol;  // one of + - > < . , [ ] or '!' for a bracket without a partner
+  // + - > <: the length of the run; [: the index of its ]; ]: the index of its LoopShape
+  std::uint32_t value;
+
+  std::uint32_t count() const { return value; }    // + - > <
+  std::uint32_t partner() const { return value; }  // [
 };
 
 /// What a loop does as a whole, with the positions its body reaches (loops inside it
-/// included) relative to the pointer at its `[`.
+/// included) relative to the pointer at its `[`, clamped to OFFSET_LIMIT like every offset.
+/// Sixteen bytes, one for each loop of the text.
 struct LoopShape {
   /// Where a pass ends relative to where it began, when every loop inside returns.
-  std::int64_t pass_move = 0;
-  std::int64_t low = 0;
-  std::int64_t high = 0;
+  std::int32_t pass_move = 0;
+  std::int32_t low = 0;
+  std::int32_t high = 0;
   /// Every pass, and every pass of every loop inside, ends where it began.
   bool returns_to_start = true;
   /// Every pass of every loop inside ends where it began, so that `low` and `high` are the
@@ -37,8 +42,11 @@ struct LoopShape {
 };
 
 struct CommandList {
-  StageVector<Command> commands;
-  StageVector<LoopShape> loops;
+  FilledVector<Command> commands;
+  FilledVector<LoopShape> loops;
+
+  /// The shape of the loop opened at `open`, which its ] leads to.
+  const LoopShape& shape_of(std::uint32_t open) const { return loops[commands[commands[open].value].value]; }
 };
 
 /// Reduces `text` to its commands. Everything after the first bracket without a partner is

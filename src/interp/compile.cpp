@@ -168,12 +168,14 @@ class Compiler {
     for (std::uint32_t index = first; index < end; ++index) {
       const Command& command = list_.commands[index];
       switch (command.symbol) {
-        case '+': stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(command.count % 256)); break;
-        case '-':
-          stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(256 - command.count % 256));
+        case '+':
+          stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(command.count() % 256));
           break;
-        case '>': stretch.move(command.count); break;
-        case '<': stretch.move(-std::int64_t{command.count}); break;
+        case '-':
+          stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(256 - command.count() % 256));
+          break;
+        case '>': stretch.move(command.count()); break;
+        case '<': stretch.move(-std::int64_t{command.count()}); break;
         case '.':
         case ',': compile_io(stretch, command.symbol, mode); break;
         case '[': index = compile_loop_open(range, index, mode); break;
@@ -215,7 +217,7 @@ class Compiler {
     const Command& command = list_.commands[index];
     Stretch& stretch = range.stretch;
     recognise_idiom(list_, index, range.idiom);
-    const LoopShape& shape = list_.loops[command.loop];
+    const LoopShape& shape = list_.shape_of(index);
     const std::optional<std::int64_t> origin_before = range.origin;
     std::optional<std::int64_t> pointer;
     if (range.origin) pointer = *range.origin + stretch.position;
@@ -236,7 +238,7 @@ class Compiler {
       // Stays inside the stretch: its clear is found among the stretch's operations.
       range.origin = origin_before;
       add_multiply(stretch, range.idiom, shape, mode);
-      return command.partner;
+      return command.partner();
     }
     if (plan->layout == LoopLayout::DecrementChain) {
       range.chains.push_back(begin_chain(stretch, *plan->chain, index, mode));
@@ -246,7 +248,7 @@ class Compiler {
       emit_unchecked_loop(stretch, index, mode);
       start_stretch(range, true);
       range.origin = pointer;
-      return command.partner;
+      return command.partner();
     }
     emit_move(stretch, mode);
     switch (plan->layout) {
@@ -267,7 +269,7 @@ class Compiler {
       case LoopLayout::UncheckedLoop: break;
     }
     start_stretch(range, true);
-    return command.partner;
+    return command.partner();
   }
 
   void compile_loop_close(RangeState& range, std::uint32_t index, Mode mode) {
@@ -309,8 +311,8 @@ class Compiler {
     idiom.kind = IdiomKind::Multiply;
     idiom.terms = chain.terms;
     LoopShape shape;
-    shape.low = chain.low;
-    shape.high = chain.high;
+    shape.low = clamped(chain.low);
+    shape.high = clamped(chain.high);
     add_multiply(stretch, idiom, shape, mode);
     emit_move(stretch, mode);
     const std::uint32_t jump = index_of(program_);
@@ -332,8 +334,8 @@ class Compiler {
       stretch.change(Opcode::Add, term.offset, static_cast<std::uint8_t>(term.factor * levels));
     }
     stretch.change(Opcode::Add, 0, static_cast<std::uint8_t>(256 - levels));
-    const std::uint32_t inner_close = list_.commands[chain.inner_open].partner;
-    return OpenChain{inner_close + 1, list_.commands[open].partner, jump};
+    const std::uint32_t inner_close = list_.commands[chain.inner_open].partner();
+    return OpenChain{inner_close + 1, list_.commands[open].partner(), jump};
   }
 
   // Whether the cell under the pointer at `end` is 0: the last change of it since the
@@ -367,7 +369,7 @@ class Compiler {
   void emit_static_loop(std::uint32_t open, const LoopShape& shape) {
     const std::uint32_t entry = index_of(program_);
     program_.push_back(reach_test(shape));
-    const std::uint32_t close = list_.commands[open].partner;
+    const std::uint32_t close = list_.commands[open].partner();
 
     const std::uint32_t unchecked = index_of(program_);
     const StretchEnd pass_end = compile_range(open + 1, close, Mode{false, false});
@@ -394,7 +396,7 @@ class Compiler {
     start.offset = before.position;
     program_.push_back(tested(start, before));
     const std::uint32_t body = index_of(program_);
-    const StretchEnd pass_end = compile_range(open + 1, list_.commands[open].partner, Mode{false, false});
+    const StretchEnd pass_end = compile_range(open + 1, list_.commands[open].partner(), Mode{false, false});
     if (!end_with_later_passes(body, pass_end)) end_loop(pass_end, body);
     program_[entry].target = index_of(program_);
   }
@@ -412,7 +414,7 @@ class Compiler {
   // The copy of the loop opened at `open` with every test in place; returns where it begins.
   std::uint32_t emit_checked_copy(std::uint32_t open) {
     const std::uint32_t checked = index_of(program_);
-    end_loop(compile_range(open + 1, list_.commands[open].partner, Mode{true, false}), checked);
+    end_loop(compile_range(open + 1, list_.commands[open].partner(), Mode{true, false}), checked);
     return checked;
   }
 
@@ -454,7 +456,7 @@ class Compiler {
     const std::uint32_t entry = index_of(program_);
     const Operation first_test = reach_test(shape);
     program_.push_back(first_test);
-    const std::uint32_t close = list_.commands[open].partner;
+    const std::uint32_t close = list_.commands[open].partner();
 
     const std::uint32_t unchecked = index_of(program_);
     const StretchEnd pass_end = compile_range(open + 1, close, Mode{false, false});

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace plix {
@@ -40,6 +41,28 @@ struct ReusingAllocator {
 /// A vector whose storage is reused from one stage to the next.
 template <typename Element>
 using StageVector = std::vector<Element, ReusingAllocator<Element>>;
+
+/// As ReusingAllocator, but elements made without a value are left unwritten, so that a
+/// buffer sized up front for the most it may hold touches only the pages it fills.
+template <typename Element>
+struct UnwrittenAllocator : ReusingAllocator<Element> {
+  UnwrittenAllocator() = default;
+  template <typename Other>
+  explicit UnwrittenAllocator(const UnwrittenAllocator<Other>&) noexcept {}
+
+  template <typename Other>
+  void construct(Other* at) noexcept {
+    ::new (static_cast<void*>(at)) Other;
+  }
+  template <typename Other, typename... Arguments>
+  void construct(Other* at, Arguments&&... arguments) {
+    ::new (static_cast<void*>(at)) Other(std::forward<Arguments>(arguments)...);
+  }
+};
+
+/// A StageVector that is sized up front and filled in place.
+template <typename Element>
+using FilledVector = std::vector<Element, UnwrittenAllocator<Element>>;
 
 /// buffer.reserve(count), its storage advised as large.
 template <typename Element, typename Allocator>

@@ -6,17 +6,18 @@ std::optional<MultiplyGroup> multiply_group_at(std::span<const Operation> operat
                                                std::size_t first_index) {
   if (head >= operations.size() || !has(operations[head].code, MULTIPLY_HEAD)) return std::nullopt;
   const Operation& factor = operations[head];
-  MultiplyGroup group;
-  group.head = head;
+  // The head's target is the clear, which bounds the walk over the group.
+  if (factor.target < first_index) return std::nullopt;
+  const std::size_t clear = factor.target - first_index;
+  if (clear <= head || clear >= operations.size()) return std::nullopt;
+  const Operation* const group = operations.data();
   std::size_t at = head + 1;
-  while (at < operations.size() && operations[at].code == Opcode::MultiplyAdd) ++at;
-  group.settings = at;
+  while (at < clear && group[at].code == Opcode::MultiplyAdd) ++at;
+  const std::size_t settings = at;
   // Settings are of other cells, so the first Set of the factor's cell is the clear.
-  while (at < operations.size() && operations[at].code == Opcode::Set && operations[at].offset != factor.offset) ++at;
-  if (at >= operations.size() || operations[at].code != Opcode::Set) return std::nullopt;
-  if (factor.target != first_index + at) return std::nullopt;
-  group.clear = at;
-  return group;
+  while (at < clear && group[at].code == Opcode::Set && group[at].offset != factor.offset) ++at;
+  if (at != clear || group[clear].code != Opcode::Set || group[clear].offset != factor.offset) return std::nullopt;
+  return MultiplyGroup{head, settings, clear};
 }
 
 bool inside_multiply_group(std::span<const Operation> program, std::size_t at, std::size_t floor) {

@@ -26,7 +26,7 @@ bool same_commands(const CommandList& list, std::uint32_t first, std::uint32_t o
   for (std::uint32_t index = 0; index < length; ++index) {
     const Command& one = list.commands[first + index];
     const Command& two = list.commands[other + index];
-    if (one.symbol != two.symbol || one.count != two.count) return false;
+    if (one.symbol != two.symbol || one.count() != two.count()) return false;
   }
   return true;
 }
@@ -35,7 +35,7 @@ bool same_commands(const CommandList& list, std::uint32_t first, std::uint32_t o
 // the loop opened at `next_open`, closed right before its own close.
 bool holds_only(const CommandList& list, std::uint32_t open, std::uint32_t next_open) {
   return next_open < list.commands.size() && list.commands[next_open].symbol == '[' &&
-         list.commands[next_open].partner + 1 == list.commands[open].partner;
+         list.commands[next_open].partner() + 1 == list.commands[open].partner();
 }
 
 }  // namespace
@@ -51,10 +51,10 @@ std::optional<DecrementChain> recognise_decrement_chain(const CommandList& list,
   std::int64_t position = 0;
   for (std::uint32_t index = first; index < body_end; ++index) {
     const Command& command = list.commands[index];
-    const auto step = static_cast<std::uint8_t>(command.count % 256);
+    const auto step = static_cast<std::uint8_t>(command.count() % 256);
     switch (command.symbol) {
-      case '>': position += command.count; break;
-      case '<': position -= command.count; break;
+      case '>': position += command.count(); break;
+      case '<': position -= command.count(); break;
       case '+': changes[position] = static_cast<std::uint8_t>(changes[position] + step); break;
       default: changes[position] = static_cast<std::uint8_t>(changes[position] - step); break;
     }

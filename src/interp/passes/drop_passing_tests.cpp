@@ -64,23 +64,53 @@ class Analysis {
   }
 
  private:
+  // Follows the operation's ways on. Where it has one way only, the operation it leads to
+  // is followed next without a trip through the pending list: the list is a stack, so
+  // that is the order it would take anyway, and most operations have one way.
   void follow(std::size_t index) {
-    const Operation& operation = program_[index];
-    const Span span = spans_[index];
-    const std::size_t next = index + 1;
+    for (;;) {
+      const Operation& operation = program_[index];
+      const Span span = spans_[index];
+      const std::size_t next = index + 1;
+      std::size_t only = next;
+      Span only_span;
+      switch (operation.code) {
+        case Opcode::Add:
+        case Opcode::Set:
+        case Opcode::MultiplyAdd: only_span = span; break;
+        case Opcode::Move: only_span = moved(passing(span, operation), operation.offset); break;
+        case Opcode::Check:
+        case Opcode::Output:
+        case Opcode::Input: only_span = passing(span, operation); break;
+        case Opcode::Jump:
+          only = operation.target;
+          only_span = span;
+          break;
+        case Opcode::Scan:
+          only_span = operation.offset > 0 ? Span{span.lowest, TAPE_LAST_CELL} : Span{0, span.highest};
+          break;
+        case Opcode::Multiply:
+        case Opcode::MultiplyChecked:
+        case Opcode::LoopStart:
+        case Opcode::LoopEnd:
+        case Opcode::JumpIfAbove:
+        case Opcode::StaticLoop:
+        case Opcode::Unbalanced:
+        case Opcode::Halt: follow_branches(operation, span, next); return;
+      }
+      if (!widen(only, only_span)) return;
+      index = only;
+    }
+  }
+
+  // The ways on of an operation that may go more than one way, or none.
+  void follow_branches(const Operation& operation, const Span& span, std::size_t next) {
     switch (operation.code) {
-      case Opcode::Add:
-      case Opcode::Set:
-      case Opcode::MultiplyAdd: reach(next, span); break;
       case Opcode::Multiply:
       case Opcode::MultiplyChecked:
         reach(next, span);
         reach(operation.target, span);
         break;
-      case Opcode::Move: reach(next, moved(passing(span, operation), operation.offset)); break;
-      case Opcode::Check:
-      case Opcode::Output:
-      case Opcode::Input: reach(next, passing(span, operation)); break;
       case Opcode::LoopStart:
       case Opcode::LoopEnd:
       case Opcode::JumpIfAbove: {
@@ -94,30 +124,39 @@ class Analysis {
         reach(next, passing(span, operation));
         reach(operation.alternative, span);
         break;
-      case Opcode::Jump: reach(operation.target, span); break;
+      case Opcode::Add:
+      case Opcode::Set:
+      case Opcode::MultiplyAdd:
+      case Opcode::Move:
+      case Opcode::Check:
+      case Opcode::Output:
+      case Opcode::Input:
+      case Opcode::Jump:
       case Opcode::Scan:
-        reach(next, operation.offset > 0 ? Span{span.lowest, TAPE_LAST_CELL} : Span{0, span.highest});
-        break;
       case Opcode::Unbalanced:
       case Opcode::Halt: break;
     }
   }
 
-  // Adds `span` to what operation `index` can be reached with.
+  // Adds `span` to what operation `index` can be reached with, to be followed later.
   void reach(std::size_t index, const Span& span) {
-    if (span.empty() || index >= spans_.size()) return;
+    if (widen(index, span)) pending_.push_back(static_cast<std::uint32_t>(index));
+  }
+
+  // Adds `span` to what operation `index` can be reached with; whether that grew.
+  bool widen(std::size_t index, const Span& span) {
+    if (span.empty() || index >= spans_.size()) return false;
     Span& known = spans_[index];
     if (known.empty()) {
       known = span;
-      pending_.push_back(static_cast<std::uint32_t>(index));
-      return;
+      return true;
     }
-    if (span.lowest >= known.lowest && span.highest <= known.highest) return;
+    if (span.lowest >= known.lowest && span.highest <= known.highest) return false;
     if (growth_[index] <= WIDENING_AFTER) ++growth_[index];
-    const bool widen = growth_[index] > WIDENING_AFTER;
-    if (span.lowest < known.lowest) known.lowest = widen ? 0 : span.lowest;
-    if (span.highest > known.highest) known.highest = widen ? TAPE_LAST_CELL : span.highest;
-    pending_.push_back(static_cast<std::uint32_t>(index));
+    const bool to_the_end = growth_[index] > WIDENING_AFTER;
+    if (span.lowest < known.lowest) known.lowest = to_the_end ? 0 : span.lowest;
+    if (span.highest > known.highest) known.highest = to_the_end ? TAPE_LAST_CELL : span.highest;
+    return true;
   }
 
   const Program& program_;
@@ -130,6 +169,12 @@ class Analysis {
 
 void drop_passing_tests(Program& program, std::int32_t start) {
   if (start < 0 || start > TAPE_LAST_CELL) return;
+  // A program whose every range the compiler already knew has no test left to drop.
+  const auto has_test = [](const Operation& operation) {
+    return operation.code == Opcode::MultiplyChecked ||
+           (is_tested(operation.code) && (operation.low != 0 || operation.high != 0));
+  };
+  if (std::none_of(program.begin(), program.end(), has_test)) return;
   const StageVector<Span> spans = Analysis(program).run(start);
   for (std::size_t index = 0; index < program.size(); ++index) {
     Operation& operation = program[index];

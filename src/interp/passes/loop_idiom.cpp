@@ -19,13 +19,22 @@ struct CellChange {
 
 // `[-]`, `[+]` or any odd run: ends after at most 255 passes with the cell at 0.
 bool is_clear(const CommandList& list, std::uint32_t open) {
-  if (list.commands[open].partner != open + 2) return false;
+  if (list.commands[open].partner() != open + 2) return false;
   const Command& body = list.commands[open + 1];
-  return (body.symbol == '+' || body.symbol == '-') && body.count % 2 == 1;
+  return (body.symbol == '+' || body.symbol == '-') && body.count() % 2 == 1;
 }
 
 // At most one cell per command of the body, plus the loop's own.
 using ChangeList = std::array<CellChange, LONGEST_MULTIPLY_BODY + 1>;
+
+// The entry for the cell at `offset` among the first `changed`, added when there is none.
+CellChange& change_at(ChangeList& changes, std::size_t& changed, std::int64_t offset) {
+  for (std::size_t at = 0; at < changed; ++at) {
+    if (changes[at].offset == offset) return changes[at];
+  }
+  changes[changed] = {offset, false, 0};
+  return changes[changed++];
+}
 
 // Fills `changes` with what one pass of the body [first, end) does to each cell, the
 // loop's own first, and returns how many it filled: 0 when the body holds a loop other
@@ -36,21 +45,26 @@ std::size_t collect_changes(const CommandList& list, std::uint32_t first, std::u
   std::int64_t position = 0;
   for (std::uint32_t index = first; index < end; ++index) {
     const Command& command = list.commands[index];
-    if (command.symbol == '>') position += command.count;
-    if (command.symbol == '<') position -= command.count;
-    if (command.symbol == '[' && !is_clear(list, index)) return 0;
-    if (command.symbol != '+' && command.symbol != '-' && command.symbol != '[') continue;
-    auto change = std::find_if(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(changed),
-                               [&](const CellChange& known) { return known.offset == position; });
-    if (change == changes.begin() + static_cast<std::ptrdiff_t>(changed)) changes[changed++] = {position, false, 0};
-    if (command.symbol == '[') {
-      change->cleared = true;
-      change->delta = 0;
-      index = command.partner;
-      continue;
+    switch (command.symbol) {
+      case '>': position += command.count(); break;
+      case '<': position -= command.count(); break;
+      case '+':
+      case '-': {
+        CellChange& change = change_at(changes, changed, position);
+        const auto step = static_cast<std::uint8_t>(command.count() % 256);
+        change.delta = static_cast<std::uint8_t>(command.symbol == '+' ? change.delta + step : change.delta - step);
+        break;
+      }
+      case '[': {
+        if (!is_clear(list, index)) return 0;
+        CellChange& change = change_at(changes, changed, position);
+        change.cleared = true;
+        change.delta = 0;
+        index = command.partner();
+        break;
+      }
+      default: break;
     }
-    const auto step = static_cast<std::uint8_t>(command.count % 256);
-    change->delta = static_cast<std::uint8_t>(command.symbol == '+' ? change->delta + step : change->delta - step);
   }
   return changed;
 }
@@ -70,20 +84,20 @@ void recognise_idiom(const CommandList& list, std::uint32_t open, LoopIdiom& idi
   idiom.terms.clear();
   idiom.settings.clear();
   const Command& start = list.commands[open];
-  const LoopShape& shape = list.loops[start.loop];
+  const LoopShape& shape = list.shape_of(open);
   if (shape.has_io) return;
   const std::uint32_t first = open + 1;
-  const std::uint32_t end = start.partner;
+  const std::uint32_t end = start.partner();
 
   if (end - first == 1 && (list.commands[first].symbol == '>' || list.commands[first].symbol == '<')) {
-    const auto count = static_cast<std::int32_t>(list.commands[first].count);
+    const auto count = static_cast<std::int32_t>(list.commands[first].count());
     idiom.kind = IdiomKind::Scan;
     idiom.scan_step = list.commands[first].symbol == '>' ? count : -count;
     return;
   }
   if (!shape.returns_to_start || end - first > LONGEST_MULTIPLY_BODY) return;
   // A body wider than the tape cannot run a pass; the plain loop reports that exactly.
-  if (shape.high - shape.low > TAPE_LAST_CELL) return;
+  if (std::int64_t{shape.high} - shape.low > TAPE_LAST_CELL) return;
 
   ChangeList changes;
   const std::size_t changed = collect_changes(list, first, end, changes);

@@ -1,5 +1,6 @@
 #include "interp/passes/split_joins.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -48,10 +49,11 @@ std::size_t test_after_loop(const Program& program, std::size_t index, const std
 void split_joins(Program& program, std::int32_t /*start*/) {
   // Most programs have few such loops, so where jumps land is counted only when there is one.
   std::vector<std::uint32_t> candidates;
-  for (std::size_t index = 0; index < program.size(); ++index) {
-    if (program[index].code == Opcode::LoopStart && test_after_loop(program, index, nullptr) != 0) {
-      candidates.push_back(static_cast<std::uint32_t>(index));
-    }
+  const auto is_loop_start = [](const Operation& operation) { return operation.code == Opcode::LoopStart; };
+  for (auto start = std::find_if(program.begin(), program.end(), is_loop_start); start != program.end();
+       start = std::find_if(start + 1, program.end(), is_loop_start)) {
+    const auto index = static_cast<std::size_t>(start - program.begin());
+    if (test_after_loop(program, index, nullptr) != 0) candidates.push_back(static_cast<std::uint32_t>(index));
   }
   if (candidates.empty()) return;
   const std::vector<std::uint8_t> landing = jumps_landing(program);
