@@ -98,7 +98,12 @@ enum class Exit : std::size_t { TapeOverflow, OutputFailed, Count };
 class Generator {
  public:
   Generator(const Program& program, std::uint32_t tape_address, bool wide_scans)
-      : program_(program), tape_address_(tape_address), wide_scans_(wide_scans), jump_targets_(program.size(), 0) {
+      : program_(program),
+        tape_address_(tape_address),
+        wide_scans_(wide_scans),
+        // About what an operation takes, so that the code seldom grows.
+        code_(program.size() * 12 + 256),
+        jump_targets_(program.size(), 0) {
     reserve_large(starts_, program.size());
     starts_.resize(program.size());
     for (const Operation& operation : program) {
@@ -109,9 +114,7 @@ class Generator {
     }
   }
 
-  std::vector<std::uint8_t> generate() {
-    // About what an operation takes, so that the code grows without copies.
-    code_.reserve(program_.size() * 12 + 256);
+  NativeCode generate() {
     reserve_large(jumps_, program_.size());
     code_.prologue();
     for (std::size_t index = 0; index < program_.size(); ++index) {
@@ -146,7 +149,8 @@ class Generator {
     for (const auto& [site, target] : jumps_) code_.patch(site, starts_[target]);
     for (const auto& [site, exit] : exit_jumps_) code_.patch(site, exits[static_cast<std::size_t>(exit)]);
     for (const std::size_t site : end_jumps_) code_.patch(site, ending_);
-    return code_.take_code();
+    const std::size_t size = code_.size();
+    return {code_.take_code(), size};
   }
 
  private:
@@ -659,7 +663,7 @@ class Generator {
 
 }  // namespace
 
-std::vector<std::uint8_t> generate_native_code(const Program& program, std::uint32_t tape_address) {
+NativeCode generate_native_code(const Program& program, std::uint32_t tape_address) {
 #if defined(__x86_64__) && defined(__GNUC__)
   const bool wide_scans = __builtin_cpu_supports("avx2");
 #else
