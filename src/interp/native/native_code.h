@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "interp/native/executable_memory.h"
 #include "interp/program.h"
@@ -18,6 +19,7 @@ struct NativeCode {
   CodeBuffer buffer;  // the code from its start, not yet executable
   std::size_t size;   // its bytes
 };
-NativeCode generate_native_code(const Program& program, std::uint32_t tape_address);
+/// Nothing when the code would be too large for its jumps to reach across it.
+std::optional<NativeCode> generate_native_code(const Program& program, std::uint32_t tape_address);
 
 }  // namespace plix

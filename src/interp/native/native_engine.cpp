@@ -23,7 +23,9 @@ std::optional<RunEnding> run_native(const Program& program, Tape& tape, ProgramI
   if (!low_tape) return std::nullopt;
   std::uint8_t* const cells = low_tape->cells();
   const auto tape_address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(cells));
-  const std::optional<ExecutableMemory> memory = ExecutableMemory::from(generate_native_code(program, tape_address).buffer);
+  std::optional<NativeCode> code = generate_native_code(program, tape_address);
+  if (!code) return std::nullopt;
+  const std::optional<ExecutableMemory> memory = ExecutableMemory::from(std::move(code->buffer));
   if (!memory) return std::nullopt;
   const auto entry = std::bit_cast<NativeEntry>(memory->start());
   std::int64_t final_index = tape.data_pointer;

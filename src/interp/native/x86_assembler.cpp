@@ -1,5 +1,6 @@
 #include "interp/native/x86_assembler.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plix::x86 {
@@ -319,6 +320,11 @@ void Assembler::epilogue() {
   code = Encoding();
   code.bytes({0x41, 0x5F, 0x41, 0x5E, 0x41, 0x5D, 0x41, 0x5C, 0x5B, 0xC3});
   append(code);
+}
+
+void Assembler::grow() {
+  if (code_.capacity() >= MOST_CODE) throw CodeTooLarge();
+  code_.grow(std::min(2 * code_.capacity(), MOST_CODE));
 }
 
 std::size_t Assembler::jump_with(Encoding& encoding) {

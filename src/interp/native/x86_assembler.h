@@ -2,10 +2,12 @@
 // Encodes the few x86-64 instructions the native engine needs. Registers are fixed by the
 // engine's convention: rbx the current cell, r12 the tape, r13 the program's io, r15 where the final index is stored.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
 
 #include "interp/native/executable_memory.h"
@@ -48,10 +50,18 @@ class Encoding {
   std::size_t size_ = 0;
 };
 
+/// Code too large for the rel32 of its jumps to reach across it.
+struct CodeTooLarge : std::length_error {
+  CodeTooLarge() : std::length_error("machine code too large") {}
+};
+
 class Assembler {
  public:
+  /// The most code there may be: every place in it is a rel32 away from every other.
+  static constexpr std::size_t MOST_CODE = std::size_t{1} << 30;
+
   /// Room for about `expected` bytes of code, which grows when more is needed.
-  explicit Assembler(std::size_t expected) : code_(expected + Encoding::CAPACITY) {}
+  explicit Assembler(std::size_t expected) : code_(std::min(expected, MOST_CODE / 2) + Encoding::CAPACITY) {}
 
   std::size_t size() const { return size_; }
   /// The code made so far, taken out of the assembler without a copy.
@@ -109,6 +119,8 @@ class Assembler {
         static_cast<std::int32_t>(static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(site + 4));
     std::memcpy(code_.data() + site, &distance, sizeof distance);
   }
+  /// Puts `value` in the rel32 at `site` as it is, for a jump not yet patched.
+  void put_rel32(std::size_t site, std::int32_t value) { std::memcpy(code_.data() + site, &value, sizeof value); }
   /// The rel32 at `site` as it stands, for a jump not yet patched.
   std::int32_t rel32_at(std::size_t site) const {
     std::int32_t value = 0;
@@ -122,8 +134,9 @@ class Assembler {
   void append(const Encoding& encoding) {
     std::memcpy(code_.data() + size_, encoding.data(), Encoding::CAPACITY);
     size_ += encoding.size();
-    if (code_.capacity() - size_ < Encoding::CAPACITY) code_.grow(2 * code_.capacity());
+    if (code_.capacity() - size_ < Encoding::CAPACITY) grow();
   }
+  void grow();
   std::size_t jump_with(Encoding& encoding);
 
   CodeBuffer code_;
