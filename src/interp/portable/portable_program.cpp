@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "interp/large_buffer.h"
 #include "interp/layout.h"
 
 namespace plix {
@@ -101,8 +102,8 @@ class Lowering {
  public:
   explicit Lowering(const Program& program)
       : program_(program),
-        joins_(program.size(), false),
-        compact_(program.size(), false),
+        joins_(program.size(), 0),
+        compact_(program.size(), 0),
         step_of_(program.size(), NO_STEP) {
     steps_.reserve(program.size() + 16);
     targets_.reserve(program.size() + 16);
@@ -178,14 +179,15 @@ class Lowering {
   void thread_jumps() {
     // Where control lands from each step when its cell holds 0, found back to front so
     // that long runs of loop ends cost linear time.
-    std::vector<std::size_t> lands(steps_.size());
+    StageVector<std::uint32_t> lands(steps_.size());
     for (std::size_t index = steps_.size(); index-- > 0;) {
-      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1] : index;
+      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1]
+                                                                                : static_cast<std::uint32_t>(index);
     }
     for (PortableStep& step : steps_) {
       if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
     }
-    std::vector<StepKind> inlined(steps_.size());
+    StageVector<StepKind> inlined(steps_.size());
     for (std::size_t index = 0; index < steps_.size(); ++index) {
       const PortableStep& step = steps_[index];
       const PortableStep* leads_to = nullptr;
@@ -221,17 +223,17 @@ class Lowering {
 
   // Operations that control reaches other than from the one before must start a step.
   void find_joins() {
-    if (!joins_.empty()) joins_[0] = true;
+    if (!joins_.empty()) joins_[0] = 1;
     for (std::size_t index = 0; index < program_.size(); ++index) {
       const Operation& operation = program_[index];
       // A compact multiply group's skip stays inside its step.
-      if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = true;
-      if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = true;
+      if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = 1;
+      if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = 1;
     }
     for (std::size_t index = 0; index < program_.size(); ++index) {
       if (!is_multiply(program_[index].code)) continue;
-      compact_[index] = finds_compact_multiply(index);
-      if (!compact_[index]) joins_.at(program_[index].target) = true;
+      compact_[index] = compact_mark(index);
+      if (compact_[index] == 0) joins_.at(program_[index].target) = 1;
     }
   }
 
@@ -240,15 +242,22 @@ class Lowering {
 
   // A multiply group of at most two additions and no settings, that control enters only
   // at its head: found once, by `find_joins`.
-  bool is_compact_multiply(std::size_t head) const { return compact_[head]; }
+  bool is_compact_multiply(std::size_t head) const { return compact_[head] != 0; }
 
-  bool finds_compact_multiply(std::size_t head) const {
+  // The compact group at `head`, from its mark alone.
+  MultiplyGroup compact_group(std::size_t head) const {
+    const std::size_t settings = head + compact_[head];
+    return {head, settings, settings};
+  }
+
+  // The mark of a compact group at `head` (its additions plus 1), or 0.
+  std::uint8_t compact_mark(std::size_t head) const {
     const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
-    if (!group || group->setting_count() != 0 || group->addition_count() > 2) return false;
+    if (!group || group->setting_count() != 0 || group->addition_count() > 2) return 0;
     for (std::size_t member = head + 1; member <= group->clear; ++member) {
-      if (joins_[member]) return false;
+      if (joins_[member] != 0) return 0;
     }
-    return true;
+    return static_cast<std::uint8_t>(group->addition_count() + 1);
   }
 
   std::uint32_t step_at(std::uint32_t operation) const {
@@ -265,7 +274,7 @@ class Lowering {
 
   // True when the operation at `index` runs right after the one before it and nothing else
   // reaches it, so that it may join the step of the one before.
-  bool continues(std::size_t index) const { return index < segment_end_ && !joins_[index]; }
+  bool continues(std::size_t index) const { return index < segment_end_ && joins_[index] == 0; }
 
   bool is_tested_move(std::size_t index) const {
     return index < segment_end_ && (program_[index].code == Opcode::Move || program_[index].code == Opcode::Check);
@@ -360,7 +369,7 @@ class Lowering {
         return {Prefix::Change2, next + 1};
       }
       if (continues(next) && is_multiply(program_[next].code) && is_compact_multiply(next)) {
-        const MultiplyGroup group = multiply_group_at(program_, next).value();
+        const MultiplyGroup group = compact_group(next);
         if (group.addition_count() <= 1) {
           // Slot 0 holds the change; a group without additions adds 0 to its own cell.
           fold_compact_multiply(step, group, 1);
@@ -370,7 +379,7 @@ class Lowering {
       return {Prefix::Change1, next};
     }
     if (is_multiply(operation.code)) {
-      const MultiplyGroup group = multiply_group_at(program_, index).value();
+      const MultiplyGroup group = compact_group(index);
       fold_compact_multiply(step, group, 0);
       return {multiply_prefix(group), group.clear + 1};
     }
@@ -517,11 +526,11 @@ class Lowering {
   }
 
   const Program& program_;
-  std::vector<bool> joins_;
-  std::vector<bool> compact_;           // at the head of each compact multiply group
-  std::vector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
+  StageVector<std::uint8_t> joins_;     // operations that control reaches from elsewhere: 1, else 0
+  StageVector<std::uint8_t> compact_;   // at the head of each compact multiply group, its mark
+  StageVector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
   std::vector<PortableStep> steps_;
-  std::vector<std::uint32_t> targets_;  // each step's target as an operation index
+  StageVector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
 };
 
