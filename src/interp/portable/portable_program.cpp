@@ -238,7 +238,9 @@ class Lowering {
   }
 
   // A static loop, whose checked copy can move to the end.
-  bool is_movable_copy(std::size_t index) const { return static_loop_at(program_, index).has_value(); }
+  bool is_movable_copy(std::size_t index) const {
+    return program_[index].code == Opcode::StaticLoop && static_loop_at(program_, index).has_value();
+  }
 
   // A multiply group of at most two additions and no settings, that control enters only
   // at its head: found once, by `find_joins`.
@@ -324,8 +326,8 @@ class Lowering {
     const PrefixEnd prefix = lower_prefix(index, step);
     const std::size_t next = lower_ending(index, prefix, step, target);
     use_unchecked_kinds(step);
-    // Operations folded into this step are reached only through its start.
-    for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;
+    // Operations folded into this step are reached only through its start: their step_of_
+    // stays NO_STEP, as each operation is lowered once.
     push(step, target);
     return next;
   }
