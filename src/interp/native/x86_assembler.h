@@ -24,11 +24,14 @@ enum class Condition : std::uint8_t {
   Sign = 0x88,
 };
 
-// The bytes of one instruction, put together before they go into the code at once: at
-// most 15, as for any x86 instruction.
+// One instruction being written at the end of the code, where there is always room for
+// CAPACITY bytes: at most 15, as for any x86 instruction. The bytes go straight to their
+// place; the code counts them once the instruction is whole.
 class Encoding {
  public:
   static constexpr std::size_t CAPACITY = 16;
+
+  explicit Encoding(std::uint8_t* place) : bytes_(place) {}
 
   void byte(std::uint8_t value) { bytes_[size_++] = value; }
   void bytes(std::initializer_list<std::uint8_t> values) {
@@ -42,11 +45,10 @@ class Encoding {
     std::memcpy(bytes_ + size_, &value, sizeof value);
     size_ += sizeof value;
   }
-  const std::uint8_t* data() const { return bytes_; }
   std::size_t size() const { return size_; }
 
  private:
-  std::uint8_t bytes_[CAPACITY] = {};
+  std::uint8_t* bytes_;
   std::size_t size_ = 0;
 };
 
@@ -129,10 +131,10 @@ class Assembler {
   }
 
  private:
-  // Every instruction is copied as a whole CAPACITY bytes, of which only its own count, so
-  // that the copy is one fixed-size move; the room after the code always holds that much.
+  // The next instruction, written in the room after the code, which always holds CAPACITY
+  // bytes.
+  Encoding start() { return Encoding(code_.data() + size_); }
   void append(const Encoding& encoding) {
-    std::memcpy(code_.data() + size_, encoding.data(), Encoding::CAPACITY);
     size_ += encoding.size();
     if (code_.capacity() - size_ < Encoding::CAPACITY) grow();
   }
