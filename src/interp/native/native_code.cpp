@@ -671,7 +671,7 @@ class Generator {
   std::uint32_t tape_address_;
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
-  StageVector<std::uint32_t> starts_;  // where each operation's code starts, once emitted
+  StageVector<std::uint32_t> starts_;       // where each operation's code starts, once emitted
   StageVector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
   std::vector<bool> settling_heads_;        // multiply heads whose group sets cells besides its own
   std::size_t current_ = 0;                 // the operation being emitted

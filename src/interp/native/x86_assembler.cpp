@@ -304,10 +304,10 @@ void Assembler::prologue() {
   code.bytes({0x53, 0x41, 0x54, 0x41, 0x55, 0x41, 0x56, 0x41, 0x57});  // push rbx, r12 to r15
   append(code);
   code = start();
-  code.bytes({0x48, 0x89, 0xFB});                                      // mov rbx, rdi
-  code.bytes({0x49, 0x89, 0xF4});                                      // mov r12, rsi
-  code.bytes({0x49, 0x89, 0xD5});                                      // mov r13, rdx
-  code.bytes({0x49, 0x89, 0xCF});                                      // mov r15, rcx
+  code.bytes({0x48, 0x89, 0xFB});  // mov rbx, rdi
+  code.bytes({0x49, 0x89, 0xF4});  // mov r12, rsi
+  code.bytes({0x49, 0x89, 0xD5});  // mov r13, rdx
+  code.bytes({0x49, 0x89, 0xCF});  // mov r15, rcx
   append(code);
 }
 
