@@ -102,8 +102,8 @@ class Lowering {
  public:
   explicit Lowering(const Program& program)
       : program_(program), joins_(program.size(), 0), compact_(program.size(), 0), step_of_(program.size(), NO_STEP) {
-    steps_.reserve(program.size() + 16);
-    targets_.reserve(program.size() + 16);
+    reserve_large(steps_, program.size() + 16);
+    reserve_large(targets_, program.size() + 16);
     find_joins();
   }
 
