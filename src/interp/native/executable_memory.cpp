@@ -1,5 +1,6 @@
 #include "interp/native/executable_memory.h"
 
+#include <cstdint>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -17,12 +18,33 @@ std::size_t whole_pages(std::size_t bytes) {
   return (wanted + page - 1) / page * page;
 }
 
+// A fresh mapping of `size` bytes that starts on a huge page: the code is written from its
+// start, and only the whole huge pages in a mapping can be huge.
+void* map_on_huge_page(std::size_t size) {
+  constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+  if (size > SIZE_MAX - HUGE_PAGE) throw std::bad_alloc();
+  void* mapped = ::mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  auto* const first = static_cast<std::uint8_t*>(mapped);
+  const std::size_t head = (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(first) % HUGE_PAGE) % HUGE_PAGE;
+  if (head != 0) ::munmap(first, head);
+  ::munmap(first + head + size, HUGE_PAGE - head);
+  return first + head;
+}
+
 }  // namespace
 
 CodeBuffer::CodeBuffer(std::size_t capacity) {
+  // Code of less than a huge page is better off in small pages, each filled at once.
+  constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
   const std::size_t size = whole_pages(capacity);
-  void* start = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (start == MAP_FAILED) throw std::bad_alloc();
+  void* start = nullptr;
+  if (size >= HUGE_PAGE) {
+    start = map_on_huge_page(size);
+  } else {
+    start = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) throw std::bad_alloc();
+  }
   advise_large(start, size);
   start_ = static_cast<std::uint8_t*>(start);
   capacity_ = size;
