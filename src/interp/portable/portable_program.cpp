@@ -318,14 +318,14 @@ class Lowering {
     if (operation.code == Opcode::MultiplyAdd) return index + 1;
     step_of_[index] = static_cast<std::uint32_t>(steps_.size());
     if (is_multiply(operation.code) && !is_compact_multiply(index)) return lower_multiply_group(index);
-    PortableStep step;
-    std::uint32_t target = NO_STEP;
+    // Made in place: nothing else is pushed until the step is whole.
+    PortableStep& step = steps_.emplace_back();
+    std::uint32_t& target = targets_.emplace_back(NO_STEP);
     const PrefixEnd prefix = lower_prefix(index, step);
     const std::size_t next = lower_ending(index, prefix, step, target);
     use_unchecked_kinds(step);
     // Operations folded into this step are reached only through its start: their step_of_
     // stays NO_STEP, as each operation is lowered once.
-    push(step, target);
     return next;
   }
 
