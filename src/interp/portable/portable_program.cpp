@@ -221,13 +221,15 @@ class Lowering {
   // Operations that control reaches other than from the one before must start a step.
   void find_joins() {
     if (!joins_.empty()) joins_[0] = 1;
-    for (std::size_t index = 0; index < program_.size(); ++index) {
-      const Operation& operation = program_[index];
+    // The marks are bytes, which may alias anything: a size taken once is not loaded again
+    // after every mark.
+    for (const Operation& operation : program_) {
       // A compact multiply group's skip stays inside its step.
       if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = 1;
       if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = 1;
     }
-    for (std::size_t index = 0; index < program_.size(); ++index) {
+    const std::size_t size = program_.size();
+    for (std::size_t index = 0; index < size; ++index) {
       if (!is_multiply(program_[index].code)) continue;
       compact_[index] = compact_mark(index);
       if (compact_[index] == 0) joins_.at(program_[index].target) = 1;
