@@ -1,56 +1,77 @@
 #include "interp/native/executable_memory.h"
 
-#include <cstring>
+#include <cstdint>
+#include <new>
 #include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
 
 #include "interp/large_buffer.h"
 
 namespace plix {
 namespace {
 
-constexpr std::size_t SMALL_PAGE = std::size_t{4} << 10;
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+std::size_t whole_pages(std::size_t bytes) {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t wanted = bytes == 0 ? 1 : bytes;
+  if (wanted > SIZE_MAX - page) throw std::bad_alloc();
+  return (wanted + page - 1) / page * page;
+}
 
-// Code from this size gets a mapping of whole huge pages, which the kernel then fills a huge
-// page per fault rather than a small page per fault.
-constexpr std::size_t ALIGNED_FROM = HUGE_PAGE / 2;
-
-std::size_t rounded_up(std::size_t size, std::size_t unit) { return (size + unit - 1) / unit * unit; }
-
-// A writable mapping of at least `size` bytes, starting on a huge page where it is that large;
-// `size` becomes the mapping's size.
-void* map_writable(std::size_t& size) {
-  if (size < ALIGNED_FROM) {
-    size = rounded_up(size, SMALL_PAGE);
-    void* start = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return start == MAP_FAILED ? nullptr : start;
-  }
-  size = rounded_up(size, HUGE_PAGE);
-  // Map a huge page more than needed, then hand back what lies before and after the aligned part.
-  const std::size_t padded = size + HUGE_PAGE;
-  void* mapped = ::mmap(nullptr, padded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  auto* const bytes = static_cast<char*>(mapped);
-  const auto address = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::size_t before = rounded_up(address, HUGE_PAGE) - address;
-  if (before > 0) ::munmap(bytes, before);
-  if (HUGE_PAGE - before > 0) ::munmap(bytes + before + size, HUGE_PAGE - before);
-  return bytes + before;
+// A fresh mapping of `size` bytes that starts on a huge page: the code is written from its
+// start, and only the whole huge pages in a mapping can be huge.
+void* map_on_huge_page(std::size_t size) {
+  constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+  if (size > SIZE_MAX - HUGE_PAGE) throw std::bad_alloc();
+  void* mapped = ::mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  auto* const first = static_cast<std::uint8_t*>(mapped);
+  const std::size_t head = (HUGE_PAGE - reinterpret_cast<std::uintptr_t>(first) % HUGE_PAGE) % HUGE_PAGE;
+  if (head != 0) ::munmap(first, head);
+  ::munmap(first + head + size, HUGE_PAGE - head);
+  return first + head;
 }
 
 }  // namespace
 
-std::optional<ExecutableMemory> ExecutableMemory::holding(const std::vector<std::uint8_t>& code) {
-  std::size_t size = code.empty() ? 1 : code.size();
-  void* start = map_writable(size);
-  if (start == nullptr) return std::nullopt;
-  advise_large(start, size);
-  if (!code.empty()) std::memcpy(start, code.data(), code.size());
-  if (::mprotect(start, size, PROT_READ | PROT_EXEC) != 0) {
-    ::munmap(start, size);
-    return std::nullopt;
+CodeBuffer::CodeBuffer(std::size_t capacity) {
+  // Code of less than a huge page is better off in small pages, each filled at once.
+  constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+  const std::size_t size = whole_pages(capacity);
+  void* start = nullptr;
+  if (size >= HUGE_PAGE) {
+    start = map_on_huge_page(size);
+  } else {
+    start = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) throw std::bad_alloc();
   }
-  return ExecutableMemory(start, size);
+  advise_large(start, size);
+  start_ = static_cast<std::uint8_t*>(start);
+  capacity_ = size;
+}
+
+CodeBuffer::CodeBuffer(CodeBuffer&& other) noexcept
+    : start_(std::exchange(other.start_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+
+CodeBuffer::~CodeBuffer() {
+  if (start_ != nullptr) ::munmap(start_, capacity_);
+}
+
+void CodeBuffer::grow(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  const std::size_t size = whole_pages(capacity);
+  // The kernel moves the pages rather than their contents.
+  void* start = ::mremap(start_, capacity_, size, MREMAP_MAYMOVE);
+  if (start == MAP_FAILED) throw std::bad_alloc();
+  advise_large(start, size);
+  start_ = static_cast<std::uint8_t*>(start);
+  capacity_ = size;
+}
+
+std::optional<ExecutableMemory> ExecutableMemory::from(CodeBuffer&& code) {
+  CodeBuffer taken(std::move(code));
+  if (::mprotect(taken.start_, taken.capacity_, PROT_READ | PROT_EXEC) != 0) return std::nullopt;
+  return ExecutableMemory(std::exchange(taken.start_, nullptr), std::exchange(taken.capacity_, 0));
 }
 
 ExecutableMemory::ExecutableMemory(ExecutableMemory&& other) noexcept : start_(other.start_), size_(other.size_) {

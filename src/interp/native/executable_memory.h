@@ -5,15 +5,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace plix {
 
+/// Memory that machine code is written into, readable and writable but not executable. It
+/// is its own mapping, so the code is written where it will run, with no copy.
+class CodeBuffer {
+ public:
+  /// At least `capacity` bytes; throws std::bad_alloc when the system has no memory for them.
+  explicit CodeBuffer(std::size_t capacity);
+  CodeBuffer(CodeBuffer&& other) noexcept;
+  CodeBuffer& operator=(CodeBuffer&&) = delete;
+  CodeBuffer(const CodeBuffer&) = delete;
+  CodeBuffer& operator=(const CodeBuffer&) = delete;
+  ~CodeBuffer();
+
+  std::uint8_t* data() const { return start_; }
+  std::size_t capacity() const { return capacity_; }
+  /// Room for at least `capacity` bytes, keeping what is written; the data may move.
+  void grow(std::size_t capacity);
+
+ private:
+  friend class ExecutableMemory;
+
+  std::uint8_t* start_ = nullptr;
+  std::size_t capacity_ = 0;
+};
+
 class ExecutableMemory {
  public:
-  /// `code` in fresh memory that can be executed and no longer written; nothing when the
-  /// system refuses to map or protect it.
-  static std::optional<ExecutableMemory> holding(const std::vector<std::uint8_t>& code);
+  /// The code in `code`, made executable and no longer writable; nothing when the system
+  /// refuses to protect it so.
+  static std::optional<ExecutableMemory> from(CodeBuffer&& code);
 
   ExecutableMemory(ExecutableMemory&& other) noexcept;
   ExecutableMemory& operator=(ExecutableMemory&&) = delete;

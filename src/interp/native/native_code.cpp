@@ -98,24 +98,33 @@ enum class Exit : std::size_t { TapeOverflow, OutputFailed, Count };
 class Generator {
  public:
   Generator(const Program& program, std::uint32_t tape_address, bool wide_scans)
-      : program_(program), tape_address_(tape_address), wide_scans_(wide_scans), jump_targets_(program.size(), 0) {
+      : program_(program),
+        tape_address_(tape_address),
+        wide_scans_(wide_scans),
+        // About what an operation takes, so that the code seldom grows.
+        code_(program.size() * 12 + 256),
+        jump_targets_(program.size(), 0),
+        settling_heads_(program.size(), false) {
     reserve_large(starts_, program.size());
     starts_.resize(program.size());
     for (const Operation& operation : program) {
-      // A multiply group that sets no cells but its own runs straight through.
-      if (operation.code == Opcode::Multiply && !settles_cells(operation)) continue;
+      if (has(operation.code, MULTIPLY_HEAD) && settles_cells(operation)) {
+        settling_heads_[static_cast<std::size_t>(&operation - program.data())] = true;
+      } else if (operation.code == Opcode::Multiply) {
+        // A multiply group that sets no cells but its own runs straight through.
+        continue;
+      }
       if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = 1;
       if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = 1;
     }
   }
 
-  std::vector<std::uint8_t> generate() {
-    // About what an operation takes, so that the code grows without copies.
-    code_.reserve(program_.size() * 12 + 256);
-    reserve_large(jumps_, program_.size());
+  NativeCode generate() {
     code_.prologue();
     for (std::size_t index = 0; index < program_.size(); ++index) {
-      starts_[index] = code_.size();
+      // Until now the start held the jumps waiting for it.
+      resolve(starts_[index], code_.size());
+      starts_[index] = static_cast<std::uint32_t>(code_.size());
       current_ = index;
       if (jump_targets_[index] != 0) cells_.forget();
       flags_hold_ = index > 0 && jump_targets_[index] == 0 && program_[index - 1].code == Opcode::Add;
@@ -130,32 +139,58 @@ class Generator {
       for (const std::size_t site : path.sites) code_.patch(site, code_.size());
       code_.compare_cell_zero(path.offset);
       jump_to_if(Condition::Equal, path.skip);
-      exit_jumps_.push_back({code_.jump(), Exit::TapeOverflow});
+      exit_at(code_.jump(), Exit::TapeOverflow);
     }
-    std::size_t exits[static_cast<std::size_t>(Exit::Count)];
-    exits[static_cast<std::size_t>(Exit::TapeOverflow)] = code_.size();
+    resolve(exit_jumps_[static_cast<std::size_t>(Exit::TapeOverflow)], code_.size());
     code_.set_eax(static_cast<std::int32_t>(RunEnding::TapeOverflow));
     const std::size_t to_end = code_.jump();
-    exits[static_cast<std::size_t>(Exit::OutputFailed)] = code_.size();
+    resolve(exit_jumps_[static_cast<std::size_t>(Exit::OutputFailed)], code_.size());
     code_.set_eax(static_cast<std::int32_t>(RunEnding::OutputFailed));
     const std::size_t end = code_.size();
     code_.epilogue();
     code_.patch(to_end, end);
-    ending_ = end;
-
-    for (const auto& [site, target] : jumps_) code_.patch(site, starts_[target]);
-    for (const auto& [site, exit] : exit_jumps_) code_.patch(site, exits[static_cast<std::size_t>(exit)]);
-    for (const std::size_t site : end_jumps_) code_.patch(site, ending_);
-    return code_.take_code();
+    resolve(end_jumps_, end);
+    const std::size_t size = code_.size();
+    return {code_.take_code(), size};
   }
 
  private:
-  void jump_to(std::uint32_t target) { jumps_.push_back({code_.jump(), target}); }
-  void jump_to_if(Condition condition, std::uint32_t target) { jumps_.push_back({code_.jump_if(condition), target}); }
-  void exit_if(Condition condition, Exit exit) { exit_jumps_.push_back({code_.jump_if(condition), exit}); }
+  // A jump to a place not yet emitted waits in a chain that runs through the rel32 fields
+  // of the jumps themselves: each holds the site of the one before it plus 1, 0 ending the
+  // chain, and the place keeps the last one's. So no list of jumps is kept anywhere.
+  std::uint32_t chained(std::uint32_t waiting, std::size_t site) {
+    code_.put_rel32(site, static_cast<std::int32_t>(waiting));
+    return static_cast<std::uint32_t>(site + 1);
+  }
+
+  void resolve(std::uint32_t waiting, std::size_t destination) {
+    while (waiting != 0) {
+      const std::size_t site = waiting - 1;
+      waiting = static_cast<std::uint32_t>(code_.rel32_at(site));
+      code_.patch(site, destination);
+    }
+  }
+
+  // The start of an operation before the current one is known; a later one keeps the jumps
+  // waiting for it.
+  void jump_at(std::size_t site, std::uint32_t target) {
+    if (target <= current_) {
+      code_.patch(site, starts_[target]);
+    } else {
+      starts_[target] = chained(starts_[target], site);
+    }
+  }
+  void exit_at(std::size_t site, Exit exit) {
+    std::uint32_t& waiting = exit_jumps_[static_cast<std::size_t>(exit)];
+    waiting = chained(waiting, site);
+  }
+
+  void jump_to(std::uint32_t target) { jump_at(code_.jump(), target); }
+  void jump_to_if(Condition condition, std::uint32_t target) { jump_at(code_.jump_if(condition), target); }
+  void exit_if(Condition condition, Exit exit) { exit_at(code_.jump_if(condition), exit); }
   void finish(RunEnding ending) {
     code_.set_eax(static_cast<std::int32_t>(ending));
-    end_jumps_.push_back(code_.jump());
+    end_jumps_ = chained(end_jumps_, code_.jump());
   }
 
   // Emits the tests of "p + low and p + high are on the tape" and returns the jumps taken
@@ -194,7 +229,7 @@ class Generator {
   }
 
   void exit_unless_on_tape(std::int32_t low, std::int32_t high) {
-    for (const std::size_t site : jumps_off_tape(low, high)) exit_jumps_.push_back({site, Exit::TapeOverflow});
+    for (const std::size_t site : jumps_off_tape(low, high)) exit_at(site, Exit::TapeOverflow);
   }
 
   // Whether the multiply group that `head` starts sets cells besides its own.
@@ -211,7 +246,7 @@ class Generator {
       code_.load_cell(head.offset);
     else
       code_.register_to_eax(cell);
-    if (settles_cells(head)) {
+    if (settling_heads_[static_cast<std::size_t>(&head - program_.data())]) {
       code_.test_eax();
       jump_to_if(Condition::Equal, head.target);
     }
@@ -332,7 +367,7 @@ class Generator {
       return;
     }
     for (const std::size_t site : jumps_off_tape(loop.low, loop.high)) {
-      jumps_.push_back({site, loop.alternative});
+      jump_at(site, loop.alternative);
     }
   }
 
@@ -625,47 +660,42 @@ class Generator {
     code_.patch(skip, code_.size());
   }
 
-  struct Jump {
-    std::size_t site;
-    std::uint32_t target;
-  };
   // A multiply loop whose range is off the tape: an error if it would run, else skipped.
   struct FarPath {
     OffTapeJumps sites;
     std::int32_t offset;
     std::uint32_t skip;
   };
-  struct ExitJump {
-    std::size_t site;
-    Exit exit;
-  };
 
   const Program& program_;
   std::uint32_t tape_address_;
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
-  StageVector<std::size_t> starts_;
+  StageVector<std::uint32_t> starts_;       // where each operation's code starts, once emitted
   StageVector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
+  std::vector<bool> settling_heads_;        // multiply heads whose group sets cells besides its own
   std::size_t current_ = 0;                 // the operation being emitted
   bool flags_hold_ = false;                 // the flags are those of the Add just before it
-  StageVector<Jump> jumps_;
-  std::vector<ExitJump> exit_jumps_;
+  std::uint32_t exit_jumps_[static_cast<std::size_t>(Exit::Count)] = {};  // the jumps waiting for each exit
   std::vector<FarPath> far_paths_;
-  std::vector<std::size_t> end_jumps_;
-  std::size_t ending_ = 0;
+  std::uint32_t end_jumps_ = 0;  // the jumps waiting for the end
   CellCache cells_;
   bool folded_jump_ = false;  // the operation after this one is a jump already made
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> generate_native_code(const Program& program, std::uint32_t tape_address) {
+std::optional<NativeCode> generate_native_code(const Program& program, std::uint32_t tape_address) {
 #if defined(__x86_64__) && defined(__GNUC__)
   const bool wide_scans = __builtin_cpu_supports("avx2");
 #else
   const bool wide_scans = false;
 #endif
-  return Generator(program, tape_address, wide_scans).generate();
+  try {
+    return Generator(program, tape_address, wide_scans).generate();
+  } catch (const x86::CodeTooLarge&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace plix

@@ -3,6 +3,8 @@
 #if defined(__x86_64__) && defined(__linux__)
 
 #include <bit>
+#include <new>
+#include <utility>
 
 #include "interp/native/executable_memory.h"
 #include "interp/native/low_tape.h"
@@ -21,7 +23,9 @@ std::optional<RunEnding> run_native(const Program& program, Tape& tape, ProgramI
   if (!low_tape) return std::nullopt;
   std::uint8_t* const cells = low_tape->cells();
   const auto tape_address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(cells));
-  const std::optional<ExecutableMemory> memory = ExecutableMemory::holding(generate_native_code(program, tape_address));
+  std::optional<NativeCode> code = generate_native_code(program, tape_address);
+  if (!code) return std::nullopt;
+  const std::optional<ExecutableMemory> memory = ExecutableMemory::from(std::move(code->buffer));
   if (!memory) return std::nullopt;
   const auto entry = std::bit_cast<NativeEntry>(memory->start());
   std::int64_t final_index = tape.data_pointer;
@@ -34,7 +38,15 @@ std::optional<RunEnding> run_native(const Program& program, Tape& tape, ProgramI
 
 bool native_engine_available() {
   // A system that refuses executable memory refuses it for every request alike.
-  static const bool available = ExecutableMemory::holding({0xC3}).has_value() && LowTape::copy_of(Tape{}).has_value();
+  static const bool available = [] {
+    try {
+      CodeBuffer code(1);
+      code.data()[0] = 0xC3;  // ret
+      return ExecutableMemory::from(std::move(code)).has_value() && LowTape::copy_of(Tape{}).has_value();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }();
   return available;
 }
 

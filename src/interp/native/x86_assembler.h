@@ -2,12 +2,15 @@
 // Encodes the few x86-64 instructions the native engine needs. Registers are fixed by the
 // engine's convention: rbx the current cell, r12 the tape, r13 the program's io, r15 where the final index is stored.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
-#include <vector>
 
-#include "interp/large_buffer.h"
+#include "interp/native/executable_memory.h"
 
 namespace plix::x86 {
 
@@ -21,12 +24,50 @@ enum class Condition : std::uint8_t {
   Sign = 0x88,
 };
 
+// One instruction being written at the end of the code, where there is always room for
+// CAPACITY bytes: at most 15, as for any x86 instruction. The bytes go straight to their
+// place; the code counts them once the instruction is whole.
+class Encoding {
+ public:
+  static constexpr std::size_t CAPACITY = 16;
+
+  explicit Encoding(std::uint8_t* place) : bytes_(place) {}
+
+  void byte(std::uint8_t value) { bytes_[size_++] = value; }
+  void bytes(std::initializer_list<std::uint8_t> values) {
+    for (const std::uint8_t value : values) byte(value);
+  }
+  void int32(std::int32_t value) {
+    std::memcpy(bytes_ + size_, &value, sizeof value);  // x86 is little-endian, as is every host here
+    size_ += sizeof value;
+  }
+  void int64(std::uint64_t value) {
+    std::memcpy(bytes_ + size_, &value, sizeof value);
+    size_ += sizeof value;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t* bytes_;
+  std::size_t size_ = 0;
+};
+
+/// Code too large for the rel32 of its jumps to reach across it.
+struct CodeTooLarge : std::length_error {
+  CodeTooLarge() : std::length_error("machine code too large") {}
+};
+
 class Assembler {
  public:
-  std::size_t size() const { return code_.size(); }
-  void reserve(std::size_t bytes) { reserve_large(code_, bytes); }
+  /// The most code there may be: every place in it is a rel32 away from every other.
+  static constexpr std::size_t MOST_CODE = std::size_t{1} << 30;
+
+  /// Room for about `expected` bytes of code, which grows when more is needed.
+  explicit Assembler(std::size_t expected) : code_(std::min(expected, MOST_CODE / 2) + Encoding::CAPACITY) {}
+
+  std::size_t size() const { return size_; }
   /// The code made so far, taken out of the assembler without a copy.
-  std::vector<std::uint8_t> take_code() { return std::move(code_); }
+  CodeBuffer take_code() { return std::move(code_); }
 
   void add_cell(std::int32_t offset, std::uint8_t value);      // add byte [rbx+offset], value
   void set_cell(std::int32_t offset, std::uint8_t value);      // mov byte [rbx+offset], value
@@ -75,17 +116,33 @@ class Assembler {
   std::size_t jump();
   std::size_t jump_if(Condition condition);
   /// Makes the rel32 at `site` reach `destination`.
-  void patch(std::size_t site, std::size_t destination);
+  void patch(std::size_t site, std::size_t destination) {
+    const auto distance =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(site + 4));
+    std::memcpy(code_.data() + site, &distance, sizeof distance);
+  }
+  /// Puts `value` in the rel32 at `site` as it is, for a jump not yet patched.
+  void put_rel32(std::size_t site, std::int32_t value) { std::memcpy(code_.data() + site, &value, sizeof value); }
+  /// The rel32 at `site` as it stands, for a jump not yet patched.
+  std::int32_t rel32_at(std::size_t site) const {
+    std::int32_t value = 0;
+    std::memcpy(&value, code_.data() + site, sizeof value);
+    return value;
+  }
 
  private:
-  void byte(std::uint8_t value) { code_.push_back(value); }
-  void bytes(std::initializer_list<std::uint8_t> values) { code_.insert(code_.end(), values); }
-  void int32(std::int32_t value);
-  void int64(std::uint64_t value);
-  // The ModRM byte (and displacement) for [rbx+offset] with `reg` in the reg field.
-  void cell_operand(std::uint8_t reg, std::int32_t offset);
+  // The next instruction, written in the room after the code, which always holds CAPACITY
+  // bytes.
+  Encoding start() { return Encoding(code_.data() + size_); }
+  void append(const Encoding& encoding) {
+    size_ += encoding.size();
+    if (code_.capacity() - size_ < Encoding::CAPACITY) grow();
+  }
+  void grow();
+  std::size_t jump_with(Encoding& encoding);
 
-  std::vector<std::uint8_t> code_;
+  CodeBuffer code_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace plix::x86

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "interp/large_buffer.h"
 #include "interp/layout.h"
 
 namespace plix {
@@ -100,12 +101,9 @@ bool passes_on_zero(const PortableStep& step) {
 class Lowering {
  public:
   explicit Lowering(const Program& program)
-      : program_(program),
-        joins_(program.size(), false),
-        compact_(program.size(), false),
-        step_of_(program.size(), NO_STEP) {
-    steps_.reserve(program.size() + 16);
-    targets_.reserve(program.size() + 16);
+      : program_(program), joins_(program.size(), 0), compact_(program.size(), 0), step_of_(program.size(), NO_STEP) {
+    reserve_large(steps_, program.size() + 16);
+    reserve_large(targets_, program.size() + 16);
     find_joins();
   }
 
@@ -178,9 +176,10 @@ class Lowering {
   void thread_jumps() {
     // Where control lands from each step when its cell holds 0, found back to front so
     // that long runs of loop ends cost linear time.
-    StageVector<std::size_t> lands(steps_.size());
+    StageVector<std::uint32_t> lands(steps_.size());
     for (std::size_t index = steps_.size(); index-- > 0;) {
-      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1] : index;
+      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1]
+                                                                                : static_cast<std::uint32_t>(index);
     }
     for (PortableStep& step : steps_) {
       if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
@@ -221,34 +220,45 @@ class Lowering {
 
   // Operations that control reaches other than from the one before must start a step.
   void find_joins() {
-    if (!joins_.empty()) joins_[0] = true;
-    for (std::size_t index = 0; index < program_.size(); ++index) {
-      const Operation& operation = program_[index];
+    if (!joins_.empty()) joins_[0] = 1;
+    // The marks are bytes, which may alias anything: a size taken once is not loaded again
+    // after every mark.
+    for (const Operation& operation : program_) {
       // A compact multiply group's skip stays inside its step.
-      if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = true;
-      if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = true;
+      if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = 1;
+      if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = 1;
     }
-    for (std::size_t index = 0; index < program_.size(); ++index) {
+    const std::size_t size = program_.size();
+    for (std::size_t index = 0; index < size; ++index) {
       if (!is_multiply(program_[index].code)) continue;
-      compact_[index] = finds_compact_multiply(index);
-      if (!compact_[index]) joins_.at(program_[index].target) = true;
+      compact_[index] = compact_mark(index);
+      if (compact_[index] == 0) joins_.at(program_[index].target) = 1;
     }
   }
 
   // A static loop, whose checked copy can move to the end.
-  bool is_movable_copy(std::size_t index) const { return static_loop_at(program_, index).has_value(); }
+  bool is_movable_copy(std::size_t index) const {
+    return program_[index].code == Opcode::StaticLoop && static_loop_at(program_, index).has_value();
+  }
 
   // A multiply group of at most two additions and no settings, that control enters only
   // at its head: found once, by `find_joins`.
-  bool is_compact_multiply(std::size_t head) const { return compact_[head]; }
+  bool is_compact_multiply(std::size_t head) const { return compact_[head] != 0; }
 
-  bool finds_compact_multiply(std::size_t head) const {
+  // The compact group at `head`, from its mark alone.
+  MultiplyGroup compact_group(std::size_t head) const {
+    const std::size_t settings = head + compact_[head];
+    return {head, settings, settings};
+  }
+
+  // The mark of a compact group at `head` (its additions plus 1), or 0.
+  std::uint8_t compact_mark(std::size_t head) const {
     const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
-    if (!group || group->setting_count() != 0 || group->addition_count() > 2) return false;
+    if (!group || group->setting_count() != 0 || group->addition_count() > 2) return 0;
     for (std::size_t member = head + 1; member <= group->clear; ++member) {
-      if (joins_[member]) return false;
+      if (joins_[member] != 0) return 0;
     }
-    return true;
+    return static_cast<std::uint8_t>(group->addition_count() + 1);
   }
 
   std::uint32_t step_at(std::uint32_t operation) const {
@@ -265,7 +275,7 @@ class Lowering {
 
   // True when the operation at `index` runs right after the one before it and nothing else
   // reaches it, so that it may join the step of the one before.
-  bool continues(std::size_t index) const { return index < segment_end_ && !joins_[index]; }
+  bool continues(std::size_t index) const { return index < segment_end_ && joins_[index] == 0; }
 
   bool is_tested_move(std::size_t index) const {
     return index < segment_end_ && (program_[index].code == Opcode::Move || program_[index].code == Opcode::Check);
@@ -310,14 +320,14 @@ class Lowering {
     if (operation.code == Opcode::MultiplyAdd) return index + 1;
     step_of_[index] = static_cast<std::uint32_t>(steps_.size());
     if (is_multiply(operation.code) && !is_compact_multiply(index)) return lower_multiply_group(index);
-    PortableStep step;
-    std::uint32_t target = NO_STEP;
+    // Made in place: nothing else is pushed until the step is whole.
+    PortableStep& step = steps_.emplace_back();
+    std::uint32_t& target = targets_.emplace_back(NO_STEP);
     const PrefixEnd prefix = lower_prefix(index, step);
     const std::size_t next = lower_ending(index, prefix, step, target);
     use_unchecked_kinds(step);
-    // Operations folded into this step are reached only through its start.
-    for (std::size_t folded = index + 1; folded < next; ++folded) step_of_[folded] = NO_STEP;
-    push(step, target);
+    // Operations folded into this step are reached only through its start: their step_of_
+    // stays NO_STEP, as each operation is lowered once.
     return next;
   }
 
@@ -360,7 +370,7 @@ class Lowering {
         return {Prefix::Change2, next + 1};
       }
       if (continues(next) && is_multiply(program_[next].code) && is_compact_multiply(next)) {
-        const MultiplyGroup group = multiply_group_at(program_, next).value();
+        const MultiplyGroup group = compact_group(next);
         if (group.addition_count() <= 1) {
           // Slot 0 holds the change; a group without additions adds 0 to its own cell.
           fold_compact_multiply(step, group, 1);
@@ -370,7 +380,7 @@ class Lowering {
       return {Prefix::Change1, next};
     }
     if (is_multiply(operation.code)) {
-      const MultiplyGroup group = multiply_group_at(program_, index).value();
+      const MultiplyGroup group = compact_group(index);
       fold_compact_multiply(step, group, 0);
       return {multiply_prefix(group), group.clear + 1};
     }
@@ -517,8 +527,8 @@ class Lowering {
   }
 
   const Program& program_;
-  std::vector<bool> joins_;
-  std::vector<bool> compact_;           // at the head of each compact multiply group
+  StageVector<std::uint8_t> joins_;     // operations that control reaches from elsewhere: 1, else 0
+  StageVector<std::uint8_t> compact_;   // at the head of each compact multiply group, its mark
   StageVector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
   StageVector<PortableStep> steps_;
   StageVector<std::uint32_t> targets_;  // each step's target as an operation index
