@@ -170,6 +170,14 @@ PLIX_STEP_FUNCTION Go loop_end(Machine& machine, const PortableStep& step) {
   return *machine.cell != 0 ? Go::Target : Go::Next;
 }
 
+// The copy of a plain loop end that a loop start holds (see `copies_loop_end`): back to
+// its target, or on to its alternative, the step after the loop end.
+PLIX_STEP_FUNCTION Go copied_loop_end(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.reach)) return Go::Overflow;
+  machine.cell += step.prefix_cell;
+  return *machine.cell != 0 ? Go::Target : Go::Alternative;
+}
+
 PLIX_STEP_FUNCTION Go output(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
   if (machine.io.write_byte(machine.cell[step.ending_offset])) return Go::Next;
@@ -298,7 +306,7 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
     return check(machine, step);
   } else if constexpr (ending == Ending::LoopStart || ending == Ending::LoopStartInline) {
     return loop_start(machine, step);
-  } else if constexpr (ending == Ending::LoopStartInlineUntested) {
+  } else if constexpr (ending == Ending::LoopStartInlineUntested || ending == Ending::LoopStartUntested) {
     return loop_start<false>(machine, step);
   } else if constexpr (ending == Ending::LoopEnd || ending == Ending::LoopEndInline) {
     return loop_end(machine, step);
@@ -387,7 +395,9 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
 #define PLIX_HANDLER(prefix, ending)                                                    \
   CASE(prefix, ending) {                                                                \
     Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
-    if constexpr (inlined_way(Ending::ending) == Go::Continuation) {                    \
+    if constexpr (copies_loop_end(Prefix::prefix, Ending::ending)) {                    \
+      if (go == Go::Target) go = copied_loop_end(machine, *step);                       \
+    } else if constexpr (inlined_way(Ending::ending) == Go::Continuation) {             \
       if (go == Go::Continuation) {                                                     \
         step = program_start + step->continuation;                                      \
         go = jump_if_above<false>(machine, *step);                                      \

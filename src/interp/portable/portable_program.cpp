@@ -197,22 +197,41 @@ class Lowering {
       const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
       const StepVariant& variant = variant_of(step.kind);
       inlined[index] = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
-      if (inlines && starts_loop(step.kind) && untested_start(step)) {
-        inlined[index] = find_step_kind(variant.prefix, Ending::LoopStartInlineUntested).value_or(inlined[index]);
+      if (starts_loop(step.kind) && untested_start(step)) {
+        const Ending untested = inlines ? Ending::LoopStartInlineUntested : Ending::LoopStartUntested;
+        inlined[index] = find_step_kind(variant.prefix, untested).value_or(inlined[index]);
       }
       if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
         inlined[index] = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
       }
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
+    copy_inlined_loop_ends();
+  }
+
+  // A loop start whose skip runs a plain loop end in its handler holds that loop end's
+  // test, move and both ways on (see `copies_loop_end`): its handler then reads no other
+  // step, one load fewer before the next step can start.
+  void copy_inlined_loop_ends() {
+    for (PortableStep& step : steps_) {
+      const StepVariant& variant = variant_of(step.kind);
+      if (!copies_loop_end(variant.prefix, variant.ending)) continue;
+      const PortableStep& end = *step.target;
+      step.reach = end.range;
+      step.prefix_cell = end.ending_offset;
+      step.alternative = static_cast<std::uint32_t>(step.target - steps_.data()) + 1;
+      step.target = end.target;
+    }
   }
 
   // A loop test with no range to test after a prefix that leaves the pointer on the tape,
-  // which needs no test then.
+  // which needs no test then: one that stays, or a stride scan, which then tests where it
+  // stops itself.
   static bool untested_start(const PortableStep& start) {
     const Prefix prefix = variant_of(start.kind).prefix;
     const bool stays = prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2;
-    return stays && tests_nothing(start.range);
+    const bool scans = prefix == Prefix::StrideScan || prefix == Prefix::UncheckedStrideScan;
+    return (stays || scans) && tests_nothing(start.range);
   }
 
   static bool starts_with_untested_split(const PortableStep& pass) {

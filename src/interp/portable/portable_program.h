@@ -47,15 +47,17 @@ enum class Prefix : std::uint8_t {
 /// that is the target of LoopStart or the next step of the others, or for MovingLoopInline
 /// the JumpIfAbove with no prefix that starts the next pass. LoopStartInlineUntested is a
 /// LoopStartInline whose own loop test has no range to test after a prefix that leaves the
-/// pointer where it was, so it skips its test (the loop end it runs keeps its own).
+/// pointer where it was, so it skips its test (the loop end it runs keeps its own);
+/// LoopStartUntested is the same without the loop end, and after a scan that tests the
+/// pointer itself, which costs less than a range test from the step.
 /// MultiplyBegin and
 /// MultiplyTerms run the multiply groups too large to be a prefix.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
-  LoopSelfInline, LoopStartInlineUntested, SweepSelf, SweepSelfInline, MovingLoop, MovingLoopInline,
-  MovingSelf, JumpIfAbove, Jump, StaticLoop,
+  LoopSelfInline, LoopStartInlineUntested, LoopStartUntested, SweepSelf, SweepSelfInline, MovingLoop,
+  MovingLoopInline, MovingSelf, JumpIfAbove, Jump, StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
 
@@ -99,7 +101,8 @@ enum class Ending : std::uint8_t {
   X(UncheckedStrideScan, LoopStart) X(UncheckedStrideScan, LoopEnd) X(UncheckedStrideScan, Output)  \
   X(UncheckedStrideScan, LoopSelf) X(UncheckedStrideScan, LoopStartInline)                          \
   X(UncheckedStrideScan, LoopEndInline) X(UncheckedStrideScan, LoopSelfInline)                      \
-  X(UncheckedStrideScan, JumpIfAbove)
+  X(UncheckedStrideScan, JumpIfAbove) X(StrideScan, LoopStartUntested)                             \
+  X(UncheckedStrideScan, LoopStartUntested)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -152,6 +155,15 @@ constexpr std::optional<StepKind> find_step_kind(Prefix prefix, Ending ending) {
   return static_cast<StepKind>(kind);
 }
 
+/// Whether a step of that prefix and ending holds a copy of the plain loop end that its
+/// skip runs: its reach is the loop end's test, its prefix cell the loop end's move, its
+/// target where the loop end jumps back to and its alternative the step after the loop end.
+/// Only prefixes that use none of those fields can.
+constexpr bool copies_loop_end(Prefix prefix, Ending ending) {
+  const bool starts = ending == Ending::LoopStartInline || ending == Ending::LoopStartInlineUntested;
+  return starts && (prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2);
+}
+
 /// The variant with that prefix and ending; a logic error when there is none.
 StepKind step_kind(Prefix prefix, Ending ending);
 
@@ -172,6 +184,7 @@ RangeTest range_test(std::int32_t low, std::int32_t high);
 struct PortableStep {
   const void* handler = nullptr;           // the engine's handler, where it dispatches by address
   const PortableStep* target = nullptr;    // where a loop test, StaticLoop, Jump or MultiplyBegin goes
+                                           // (see `copies_loop_end` for the loop starts that copy)
   RangeTest range;                         // the test of the ending; Moving: of the next pass
   std::int32_t ending_offset = 0;          // the ending's pointer move (made after its test), or
                                            // the cell that Output writes and Input reads
