@@ -234,11 +234,12 @@ PLIX_STEP_FUNCTION Go halt(Machine& machine, const PortableStep& step) {
 }
 
 // The end of a pass of a loop that moves on: the move, the loop test, the test of the
-// next pass's reach, and back to the pass's first step.
+// next pass's reach, and back to the pass's first step, the target (see
+// `Lowering::point_passes_back`).
 PLIX_STEP_FUNCTION Go moving_loop(Machine& machine, const PortableStep& step) {
   machine.cell += step.ending_offset;
-  if (*machine.cell == 0) return Go::Target;
-  return fails(machine, step.range) ? Go::Alternative : Go::Continuation;
+  if (*machine.cell == 0) return Go::Continuation;
+  return fails(machine, step.range) ? Go::Alternative : Go::Target;
 }
 
 // A loop whose body is the step itself repeats its prefix and its test in place, without
@@ -345,7 +346,7 @@ constexpr std::optional<Go> inlined_way(Ending ending) {
     case Ending::LoopEndInline:
     case Ending::LoopSelfInline:
     case Ending::SweepSelfInline: return Go::Next;
-    case Ending::MovingLoopInline: return Go::Continuation;
+    case Ending::MovingLoopInline: return Go::Target;
     default: return std::nullopt;
   }
 }
@@ -397,9 +398,9 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
     if constexpr (copies_loop_end(Prefix::prefix, Ending::ending)) {                    \
       if (go == Go::Target) go = copied_loop_end(machine, *step);                       \
-    } else if constexpr (inlined_way(Ending::ending) == Go::Continuation) {             \
-      if (go == Go::Continuation) {                                                     \
-        step = program_start + step->continuation;                                      \
+    } else if constexpr (Ending::ending == Ending::MovingLoopInline) {                  \
+      if (go == Go::Target) {                                                           \
+        step = step->target;                                                            \
         go = jump_if_above<false>(machine, *step);                                      \
       }                                                                                 \
     } else if constexpr (constexpr std::optional<Go> way = inlined_way(Ending::ending)) { \

@@ -207,6 +207,20 @@ class Lowering {
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
     copy_inlined_loop_ends();
+    point_passes_back();
+  }
+
+  // The end of a moving loop's pass goes back far more often than it leaves: its target
+  // becomes the next pass's first step and its continuation the step after the loop, so
+  // that going back is one load of a step's address rather than an index to scale.
+  void point_passes_back() {
+    for (PortableStep& step : steps_) {
+      const Ending ending = ending_of(step.kind);
+      if (ending != Ending::MovingLoop && ending != Ending::MovingLoopInline) continue;
+      const auto after_loop = static_cast<std::uint32_t>(step.target - steps_.data());
+      step.target = &steps_[step.continuation];
+      step.continuation = after_loop;
+    }
   }
 
   // A loop start whose skip runs a plain loop end in its handler holds that loop end's

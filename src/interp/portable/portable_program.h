@@ -201,6 +201,8 @@ struct PortableStep {
                                    // loop's reach, which picks the unchecked copy
   std::uint32_t alternative = 0;   // StaticLoop, Moving: the index of the checked copy's step
   std::uint32_t continuation = 0;  // MovingLoop: the index of the next pass's first step
+                                   // until the lowering's last pass swaps it with the
+                                   // target (which is then that step)
 };
 
 /// The steps of a program. Targets point into the steps themselves, so the program can be
