@@ -266,7 +266,7 @@ PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step
   }
 }
 
-// A loop in place whose pass changes only its own cell and then moves by at most the spare
+// A loop in place whose pass adds to its own cell and then moves by at most the spare
 // bytes, testing nothing: the first cell off the tape is a spare byte, 0, and stops it,
 // and one test afterwards stands for the test of every pass. The Inline variant leaves
 // that test to the loop end it runs next, whose range test covers the pointer.
@@ -274,12 +274,11 @@ template <bool inline_end>
 PLIX_STEP_FUNCTION Go sweep_in_place(Machine& machine, const PortableStep& step) {
   // In locals, the step's fields stay in registers: a store to a cell might change any
   // byte as far as the compiler knows.
-  const std::uint8_t keep = step.change_keep[0];
   const std::uint8_t value = step.change_value[0];
   const std::int64_t move = step.ending_offset;
   std::uint8_t* cell = machine.cell;
   do {
-    *cell = static_cast<std::uint8_t>((*cell & keep) + value);
+    *cell = static_cast<std::uint8_t>(*cell + value);
     cell += move;
   } while (*cell != 0);
   machine.cell = cell;

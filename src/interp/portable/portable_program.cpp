@@ -355,7 +355,7 @@ class Lowering {
   }
 
   // A scan after a move that tests nothing needs no test before it, and a loop in place
-  // that changes only its own cell and tests only its move needs none in its passes.
+  // that adds only to its own cell and tests only its move needs none in its passes.
   static void use_unchecked_kinds(PortableStep& step) {
     const StepVariant& variant = variant_of(step.kind);
     if (variant.prefix == Prefix::StrideScan && tests_nothing(step.reach)) {
@@ -372,7 +372,8 @@ class Lowering {
     const RangeTest of_move = range_test(std::min(move, 0), std::max(move, 0));
     const bool tests_only_move =
         tests_nothing(step.range) || (step.range.low == of_move.low && step.range.limit == of_move.limit);
-    return step.change_offset[0] == 0 && move != 0 && move >= -spare && move <= spare && tests_only_move;
+    const bool adds = step.change_keep[0] == 0xFF;
+    return adds && step.change_offset[0] == 0 && move != 0 && move >= -spare && move <= spare && tests_only_move;
   }
 
   // A step's prefix and the index of the operation after it.

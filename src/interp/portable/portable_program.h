@@ -39,7 +39,7 @@ enum class Prefix : std::uint8_t {
 /// What a step does after its prefix. Next falls through; Move, Check, LoopStart, LoopEnd,
 /// Output, Input, Jump, JumpIfAbove, Unbalanced and Halt are those operations; StaticLoop
 /// takes the tested move before it along. LoopSelf is a LoopEnd whose body is the step
-/// itself, run as a loop in place; SweepSelf is one whose pass changes only its own cell
+/// itself, run as a loop in place; SweepSelf is one whose pass adds only to its own cell
 /// and moves by at most the spare bytes, tested once afterwards. MovingLoop ends a pass of
 /// a loop that moves on: the move, the loop test, the test of the next pass's reach (the
 /// checked copy when it fails) and the jump back; MovingSelf is one whose pass is the step.
