@@ -266,6 +266,27 @@ PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step
   }
 }
 
+// The second step's prefix of a pass of two steps run in place (see `moving_pair_in_place`).
+constexpr std::optional<Prefix> paired_prefix(Ending ending) {
+  if (ending == Ending::MovingPairMultiply1) return Prefix::Multiply1;
+  if (ending == Ending::MovingPairMultiply2) return Prefix::Multiply2;
+  return std::nullopt;
+}
+
+// A moving loop whose pass is this step and the MovingLoop after it, `end`: both prefixes
+// and the pass end in place.
+template <Prefix first, Prefix second>
+PLIX_STEP_FUNCTION Go moving_pair_in_place(Machine& machine, const PortableStep& step, const PortableStep& end) {
+  const HeldTest test = held(end.range);
+  const std::int32_t move = end.ending_offset;
+  for (;;) {
+    if (!run_prefix<first>(machine, step) || !run_prefix<second>(machine, end)) return Go::Overflow;
+    machine.cell += move;
+    if (*machine.cell == 0) return Go::Continuation;
+    if (fails(machine, test)) return Go::Alternative;
+  }
+}
+
 // A loop in place whose pass adds to its own cell and then moves by at most the spare
 // bytes, testing nothing: the first cell off the tape is a spare byte, 0, and stops it,
 // and one test afterwards stands for the test of every pass. The Inline variant leaves
@@ -287,10 +308,14 @@ PLIX_STEP_FUNCTION Go sweep_in_place(Machine& machine, const PortableStep& step)
 }
 
 // A step: its prefix, then its ending. An Inline ending runs only its own part here; the
-// handler then runs the ending of the step it leads to (see `inlined_way`).
+// handler then runs the ending of the step it leads to (see `inlined_way`). A pair's ways
+// on are those of its second step, which the handler goes on from.
 template <Prefix prefix, Ending ending>
 PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
-  if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
+  if constexpr (constexpr std::optional<Prefix> second = paired_prefix(ending)) {
+    // The steps are one array, and the pair's second step follows it.
+    return moving_pair_in_place<prefix, *second>(machine, step, (&step)[1]);
+  } else if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
     return loop_in_place<prefix>(machine, step);
   } else if constexpr (ending == Ending::MovingSelf) {
     return moving_in_place<prefix>(machine, step);
@@ -361,7 +386,7 @@ RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& t
 
 }  // namespace
 
-// Its complexity as a tool counts it is that of the 178 expanded handlers, each one step
+// Its complexity as a tool counts it is that of the 187 expanded handlers, each one step
 // function and its jumps.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
@@ -395,7 +420,9 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
 #define PLIX_HANDLER(prefix, ending)                                                    \
   CASE(prefix, ending) {                                                                \
     Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
-    if constexpr (copies_loop_end(Prefix::prefix, Ending::ending)) {                    \
+    if constexpr (paired_prefix(Ending::ending).has_value()) {                          \
+      ++step;                                                                           \
+    } else if constexpr (copies_loop_end(Prefix::prefix, Ending::ending)) {             \
       if (go == Go::Target) go = copied_loop_end(machine, *step);                       \
     } else if constexpr (Ending::ending == Ending::MovingLoopInline) {                  \
       if (go == Go::Target) {                                                           \

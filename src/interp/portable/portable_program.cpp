@@ -208,6 +208,24 @@ class Lowering {
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
     copy_inlined_loop_ends();
     point_passes_back();
+    pair_moving_passes();
+  }
+
+  // A moving loop's pass of two steps, the second a MovingLoop that goes back to the first,
+  // runs in place from the first: no dispatch a pass. The second step stays for what else
+  // reaches it.
+  void pair_moving_passes() {
+    for (std::size_t index = 0; index + 1 < steps_.size(); ++index) {
+      PortableStep& first = steps_[index];
+      const PortableStep& end = steps_[index + 1];
+      const StepVariant& variant = variant_of(first.kind);
+      if (variant.ending != Ending::Next || ending_of(end.kind) != Ending::MovingLoop || end.target != &first) continue;
+      const Prefix second = variant_of(end.kind).prefix;
+      std::optional<StepKind> kind;
+      if (second == Prefix::Multiply1) kind = find_step_kind(variant.prefix, Ending::MovingPairMultiply1);
+      if (second == Prefix::Multiply2) kind = find_step_kind(variant.prefix, Ending::MovingPairMultiply2);
+      if (kind) first.kind = *kind;
+    }
   }
 
   // The end of a moving loop's pass goes back far more often than it leaves: its target

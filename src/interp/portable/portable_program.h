@@ -50,14 +50,15 @@ enum class Prefix : std::uint8_t {
 /// pointer where it was, so it skips its test (the loop end it runs keeps its own);
 /// LoopStartUntested is the same without the loop end, and after a scan that tests the
 /// pointer itself, which costs less than a range test from the step.
-/// MultiplyBegin and
-/// MultiplyTerms run the multiply groups too large to be a prefix.
+/// MovingPairMultiply1 and MovingPairMultiply2 start a pass of two steps, this one and a
+/// MovingLoop with that prefix after it, and run the whole loop in place from the fields of
+/// both. MultiplyBegin and MultiplyTerms run the multiply groups too large to be a prefix.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
   LoopSelfInline, LoopStartInlineUntested, LoopStartUntested, SweepSelf, SweepSelfInline, MovingLoop,
-  MovingLoopInline, MovingSelf, JumpIfAbove, Jump, StaticLoop,
+  MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, JumpIfAbove, Jump, StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
 
@@ -102,7 +103,9 @@ enum class Ending : std::uint8_t {
   X(UncheckedStrideScan, LoopSelf) X(UncheckedStrideScan, LoopStartInline)                          \
   X(UncheckedStrideScan, LoopEndInline) X(UncheckedStrideScan, LoopSelfInline)                      \
   X(UncheckedStrideScan, JumpIfAbove) X(StrideScan, LoopStartUntested)                             \
-  X(UncheckedStrideScan, LoopStartUntested)
+  X(UncheckedStrideScan, LoopStartUntested)                                                         \
+  X(Change2, MovingPairMultiply1) X(Change2, MovingPairMultiply2) X(Multiply1, MovingPairMultiply2)   \
+  X(ChangeMultiply, MovingPairMultiply1)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
