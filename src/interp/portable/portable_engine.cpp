@@ -307,6 +307,20 @@ PLIX_STEP_FUNCTION Go sweep_in_place(Machine& machine, const PortableStep& step)
   return fails(machine, RangeTest{}) ? Go::Overflow : Go::Next;
 }
 
+// The untested loop start, then the sweep that is the loop, if it runs (see
+// `sweep_in_place`); the loop end after it is the copy the handler runs.
+PLIX_STEP_FUNCTION Go loop_start_sweep(Machine& machine, const PortableStep& step) {
+  const std::uint8_t value = step.change_value[1];
+  const std::int64_t move = step.change_offset[1];
+  std::uint8_t* cell = machine.cell + step.ending_offset;
+  while (*cell != 0) {
+    *cell = static_cast<std::uint8_t>(*cell + value);
+    cell += move;
+  }
+  machine.cell = cell;
+  return Go::Target;
+}
+
 // A step: its prefix, then its ending. An Inline ending runs only its own part here; the
 // handler then runs the ending of the step it leads to (see `inlined_way`). A pair's ways
 // on are those of its second step, which the handler goes on from.
@@ -331,6 +345,8 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
     return check(machine, step);
   } else if constexpr (ending == Ending::LoopStart || ending == Ending::LoopStartInline) {
     return loop_start(machine, step);
+  } else if constexpr (ending == Ending::LoopStartSweep) {
+    return loop_start_sweep(machine, step);
   } else if constexpr (ending == Ending::LoopStartInlineUntested || ending == Ending::LoopStartUntested) {
     return loop_start<false>(machine, step);
   } else if constexpr (ending == Ending::LoopEnd || ending == Ending::LoopEndInline) {
@@ -386,7 +402,7 @@ RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& t
 
 }  // namespace
 
-// Its complexity as a tool counts it is that of the 187 expanded handlers, each one step
+// Its complexity as a tool counts it is that of the 188 expanded handlers, each one step
 // function and its jumps.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {

@@ -206,6 +206,7 @@ class Lowering {
       }
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
+    take_sweeps_along();
     copy_inlined_loop_ends();
     point_passes_back();
     pair_moving_passes();
@@ -238,6 +239,22 @@ class Lowering {
       const auto after_loop = static_cast<std::uint32_t>(step.target - steps_.data());
       step.target = &steps_[step.continuation];
       step.continuation = after_loop;
+    }
+  }
+
+  // An untested loop start whose loop is a sweep that runs the loop end after it runs the
+  // sweep too: one dispatch less. The sweep's step stays for what else reaches it.
+  void take_sweeps_along() {
+    for (std::size_t index = 0; index + 2 < steps_.size(); ++index) {
+      PortableStep& start = steps_[index];
+      const PortableStep& sweep = steps_[index + 1];
+      if (start.kind != StepKind::Change1_LoopStartInlineUntested || sweep.kind != StepKind::Change1_SweepSelfInline ||
+          start.target != &steps_[index + 2]) {
+        continue;
+      }
+      start.kind = StepKind::Change1_LoopStartSweep;
+      start.change_offset[1] = sweep.ending_offset;
+      start.change_value[1] = sweep.change_value[0];
     }
   }
 

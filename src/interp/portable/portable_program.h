@@ -52,13 +52,16 @@ enum class Prefix : std::uint8_t {
 /// pointer itself, which costs less than a range test from the step.
 /// MovingPairMultiply1 and MovingPairMultiply2 start a pass of two steps, this one and a
 /// MovingLoop with that prefix after it, and run the whole loop in place from the fields of
-/// both. MultiplyBegin and MultiplyTerms run the multiply groups too large to be a prefix.
+/// both. LoopStartSweep is a LoopStartInlineUntested whose loop is a SweepSelfInline, the
+/// next step: it runs the sweep too, from its second change slot (what it adds and its
+/// move). MultiplyBegin and MultiplyTerms run the multiply groups too large to be a prefix.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
   LoopSelfInline, LoopStartInlineUntested, LoopStartUntested, SweepSelf, SweepSelfInline, MovingLoop,
-  MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, JumpIfAbove, Jump, StaticLoop,
+  MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, JumpIfAbove, Jump,
+  StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
 
@@ -105,7 +108,7 @@ enum class Ending : std::uint8_t {
   X(UncheckedStrideScan, JumpIfAbove) X(StrideScan, LoopStartUntested)                             \
   X(UncheckedStrideScan, LoopStartUntested)                                                         \
   X(Change2, MovingPairMultiply1) X(Change2, MovingPairMultiply2) X(Multiply1, MovingPairMultiply2)   \
-  X(ChangeMultiply, MovingPairMultiply1)
+  X(ChangeMultiply, MovingPairMultiply1) X(Change1, LoopStartSweep)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -163,7 +166,8 @@ constexpr std::optional<StepKind> find_step_kind(Prefix prefix, Ending ending) {
 /// target where the loop end jumps back to and its alternative the step after the loop end.
 /// Only prefixes that use none of those fields can.
 constexpr bool copies_loop_end(Prefix prefix, Ending ending) {
-  const bool starts = ending == Ending::LoopStartInline || ending == Ending::LoopStartInlineUntested;
+  const bool starts = ending == Ending::LoopStartInline || ending == Ending::LoopStartInlineUntested ||
+                      ending == Ending::LoopStartSweep;
   return starts && (prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2);
 }
 
