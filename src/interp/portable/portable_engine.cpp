@@ -321,11 +321,24 @@ PLIX_STEP_FUNCTION Go loop_start_sweep(Machine& machine, const PortableStep& ste
   return Go::Target;
 }
 
-// A step: its prefix, then its ending. An Inline ending runs only its own part here; the
-// handler then runs the ending of the step it leads to (see `inlined_way`). A pair's ways
-// on are those of its second step, which the handler goes on from.
+// Endings that run their prefix themselves, as part of a loop in place.
+constexpr bool loops_in_place(Ending ending) {
+  switch (ending) {
+    case Ending::LoopSelf:
+    case Ending::LoopSelfInline:
+    case Ending::MovingSelf:
+    case Ending::SweepSelf:
+    case Ending::SweepSelfInline:
+    case Ending::MovingPairMultiply1:
+    case Ending::MovingPairMultiply2: return true;
+    default: return false;
+  }
+}
+
+// A step whose ending loops in place. A pair's ways on are those of its second step, which
+// the handler goes on from.
 template <Prefix prefix, Ending ending>
-PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
+PLIX_STEP_FUNCTION Go run_in_place(Machine& machine, const PortableStep& step) {
   if constexpr (constexpr std::optional<Prefix> second = paired_prefix(ending)) {
     // The steps are one array, and the pair's second step follows it.
     return moving_pair_in_place<prefix, *second>(machine, step, (&step)[1]);
@@ -333,8 +346,18 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
     return loop_in_place<prefix>(machine, step);
   } else if constexpr (ending == Ending::MovingSelf) {
     return moving_in_place<prefix>(machine, step);
-  } else if constexpr (ending == Ending::SweepSelf || ending == Ending::SweepSelfInline) {
+  } else {
+    static_assert(ending == Ending::SweepSelf || ending == Ending::SweepSelfInline);
     return sweep_in_place<ending == Ending::SweepSelfInline>(machine, step);
+  }
+}
+
+// A step: its prefix, then its ending. An Inline ending runs only its own part here; the
+// handler then runs the ending of the step it leads to (see `inlined_way`).
+template <Prefix prefix, Ending ending>
+PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
+  if constexpr (loops_in_place(ending)) {
+    return run_in_place<prefix, ending>(machine, step);
   } else if (!run_prefix<prefix, ending>(machine, step)) {
     return Go::Overflow;
   } else if constexpr (ending == Ending::Next) {
