@@ -425,7 +425,7 @@ RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& t
 
 }  // namespace
 
-// Its complexity as a tool counts it is that of the 188 expanded handlers, each one step
+// Its complexity as a tool counts it is that of the 189 expanded handlers, each one step
 // function and its jumps.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {

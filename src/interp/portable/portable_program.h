@@ -108,7 +108,7 @@ enum class Ending : std::uint8_t {
   X(UncheckedStrideScan, JumpIfAbove) X(StrideScan, LoopStartUntested)                             \
   X(UncheckedStrideScan, LoopStartUntested)                                                         \
   X(Change2, MovingPairMultiply1) X(Change2, MovingPairMultiply2) X(Multiply1, MovingPairMultiply2)   \
-  X(ChangeMultiply, MovingPairMultiply1) X(Change1, LoopStartSweep)
+  X(ChangeMultiply, MovingPairMultiply1) X(ChangeMultiply, MovingPairMultiply2) X(Change1, LoopStartSweep)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
