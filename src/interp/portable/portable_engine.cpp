@@ -235,7 +235,7 @@ PLIX_STEP_FUNCTION Go halt(Machine& machine, const PortableStep& step) {
 
 // The end of a pass of a loop that moves on: the move, the loop test, the test of the
 // next pass's reach, and back to the pass's first step, the target (see
-// `Lowering::point_passes_back`).
+// `Lowering::point_pass_back`).
 PLIX_STEP_FUNCTION Go moving_loop(Machine& machine, const PortableStep& step) {
   machine.cell += step.ending_offset;
   if (*machine.cell == 0) return Go::Continuation;

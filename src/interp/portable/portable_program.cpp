@@ -206,71 +206,79 @@ class Lowering {
       }
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
-    take_sweeps_along();
-    copy_inlined_loop_ends();
-    point_passes_back();
-    pair_moving_passes();
+    fuse_last();
+  }
+
+  // The last fusions, in one walk over the steps. Each reads besides its own step only
+  // steps that none of them changes, or the next step before its own turn.
+  void fuse_last() {
+    for (std::size_t index = 0; index < steps_.size(); ++index) {
+      switch (ending_of(steps_[index].kind)) {
+        case Ending::Next: pair_moving_pass(index); break;
+        case Ending::LoopStartInlineUntested: take_sweep_along(index); [[fallthrough]];
+        case Ending::LoopStartInline: copy_inlined_loop_end(steps_[index]); break;
+        case Ending::MovingLoop:
+        case Ending::MovingLoopInline: point_pass_back(steps_[index]); break;
+        default: break;
+      }
+    }
   }
 
   // A moving loop's pass of two steps, the second a MovingLoop that goes back to the first,
   // runs in place from the first: no dispatch a pass. The second step stays for what else
   // reaches it.
-  void pair_moving_passes() {
-    for (std::size_t index = 0; index + 1 < steps_.size(); ++index) {
-      PortableStep& first = steps_[index];
-      const PortableStep& end = steps_[index + 1];
-      const StepVariant& variant = variant_of(first.kind);
-      if (variant.ending != Ending::Next || ending_of(end.kind) != Ending::MovingLoop || end.target != &first) continue;
-      const Prefix second = variant_of(end.kind).prefix;
-      std::optional<StepKind> kind;
-      if (second == Prefix::Multiply1) kind = find_step_kind(variant.prefix, Ending::MovingPairMultiply1);
-      if (second == Prefix::Multiply2) kind = find_step_kind(variant.prefix, Ending::MovingPairMultiply2);
-      if (kind) first.kind = *kind;
-    }
-  }
-
-  // The end of a moving loop's pass goes back far more often than it leaves: its target
-  // becomes the next pass's first step and its continuation the step after the loop, so
-  // that going back is one load of a step's address rather than an index to scale.
-  void point_passes_back() {
-    for (PortableStep& step : steps_) {
-      const Ending ending = ending_of(step.kind);
-      if (ending != Ending::MovingLoop && ending != Ending::MovingLoopInline) continue;
-      const auto after_loop = static_cast<std::uint32_t>(step.target - steps_.data());
-      step.target = &steps_[step.continuation];
-      step.continuation = after_loop;
-    }
+  void pair_moving_pass(std::size_t index) {
+    if (index + 1 >= steps_.size()) return;
+    PortableStep& first = steps_[index];
+    const PortableStep& end = steps_[index + 1];
+    const StepVariant& variant = variant_of(first.kind);
+    // The pass end does not point back yet (see `point_pass_back`).
+    if (variant.ending != Ending::Next || ending_of(end.kind) != Ending::MovingLoop || end.continuation != index)
+      return;
+    const Prefix second = variant_of(end.kind).prefix;
+    std::optional<StepKind> kind;
+    if (second == Prefix::Multiply1) kind = find_step_kind(variant.prefix, Ending::MovingPairMultiply1);
+    if (second == Prefix::Multiply2) kind = find_step_kind(variant.prefix, Ending::MovingPairMultiply2);
+    if (kind) first.kind = *kind;
   }
 
   // An untested loop start whose loop is a sweep that runs the loop end after it runs the
   // sweep too: one dispatch less. The sweep's step stays for what else reaches it.
-  void take_sweeps_along() {
-    for (std::size_t index = 0; index + 2 < steps_.size(); ++index) {
-      PortableStep& start = steps_[index];
-      const PortableStep& sweep = steps_[index + 1];
-      if (start.kind != StepKind::Change1_LoopStartInlineUntested || sweep.kind != StepKind::Change1_SweepSelfInline ||
-          start.target != &steps_[index + 2]) {
-        continue;
-      }
-      start.kind = StepKind::Change1_LoopStartSweep;
-      start.change_offset[1] = sweep.ending_offset;
-      start.change_value[1] = sweep.change_value[0];
+  void take_sweep_along(std::size_t index) {
+    if (index + 2 >= steps_.size()) return;
+    PortableStep& start = steps_[index];
+    const PortableStep& sweep = steps_[index + 1];
+    if (start.kind != StepKind::Change1_LoopStartInlineUntested || sweep.kind != StepKind::Change1_SweepSelfInline ||
+        start.target != &steps_[index + 2]) {
+      return;
     }
+    start.kind = StepKind::Change1_LoopStartSweep;
+    start.change_offset[1] = sweep.ending_offset;
+    start.change_value[1] = sweep.change_value[0];
   }
 
   // A loop start whose skip runs a plain loop end in its handler holds that loop end's
   // test, move and both ways on (see `copies_loop_end`): its handler then reads no other
   // step, one load fewer before the next step can start.
-  void copy_inlined_loop_ends() {
-    for (PortableStep& step : steps_) {
-      const StepVariant& variant = variant_of(step.kind);
-      if (!copies_loop_end(variant.prefix, variant.ending)) continue;
-      const PortableStep& end = *step.target;
-      step.reach = end.range;
-      step.prefix_cell = end.ending_offset;
-      step.alternative = static_cast<std::uint32_t>(step.target - steps_.data()) + 1;
-      step.target = end.target;
-    }
+  void copy_inlined_loop_end(PortableStep& step) const {
+    const StepVariant& variant = variant_of(step.kind);
+    if (!copies_loop_end(variant.prefix, variant.ending)) return;
+    const PortableStep& end = *step.target;
+    step.reach = end.range;
+    step.prefix_cell = end.ending_offset;
+    step.alternative = static_cast<std::uint32_t>(step.target - steps_.data()) + 1;
+    step.target = end.target;
+  }
+
+  // The end of a moving loop's pass goes back far more often than it leaves: its target
+  // becomes the next pass's first step and its continuation the step after the loop, so
+  // that going back is one load of a step's address rather than an index to scale.
+  void point_pass_back(PortableStep& step) {
+    const Ending ending = ending_of(step.kind);
+    if (ending != Ending::MovingLoop && ending != Ending::MovingLoopInline) return;
+    const auto after_loop = static_cast<std::uint32_t>(step.target - steps_.data());
+    step.target = &steps_[step.continuation];
+    step.continuation = after_loop;
   }
 
   // A loop test with no range to test after a prefix that leaves the pointer on the tape,
