@@ -56,6 +56,8 @@ std::string scan_to_a_far_zero(std::size_t stride) {
   return ones + "-" + std::string(last, '<') + "[" + std::string(stride, '>') + "]+.";
 }
 
+const std::string MOVING_PAIR = "[>>>>>>>>[-]<<[->+<]<[->>>+<<<]>>>>>]";
+
 // Reads v into cell 0; cell 1 gets min(v, 3) and cell 2 the rest; writes cells 1 and 2.
 const std::string DIGIT_CHAIN = ",[->+<[->+<[->+<[->>+<<]]]]>.>.";
 
@@ -172,6 +174,12 @@ const RunCase RUN_CASES[] = {
      RunEnding::TapeOverflow},
     {"decrement chain whose inner loop leaves the tape", TO_CELL_30000 + "<" + DIGIT_CHAIN, "\x04", "",
      RunEnding::TapeOverflow},
+    // A moving loop whose pass of two steps clears cell 8, moves cell 6 to 7 and cell 5 to 8.
+    {"moving loop of two steps a pass",
+     ",>>>>>,>,>>,>>,>>>>>,>,<<<<<<<<<<<<<<<<" + MOVING_PAIR + "<<<<<<<<<<<<<.>.>>>>>>>>>.>.",
+     "\x01\x03\x02\x09\x01\x04\x05", "\x02\x03\x05\x04", RunEnding::Finished},
+    {"moving loop of two steps a pass leaving the tape", TO_CELL_29990 + ",>>>>>,>,>>,>>,<<<<<<<<<<" + MOVING_PAIR,
+     "\x01\x03\x02\x09\x01", "", RunEnding::TapeOverflow},
 };
 
 void PrintTo(const RunCase& test_case, std::ostream* out) { *out << test_case.name; }

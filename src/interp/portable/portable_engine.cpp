@@ -170,6 +170,14 @@ PLIX_STEP_FUNCTION Go loop_end(Machine& machine, const PortableStep& step) {
   return *machine.cell != 0 ? Go::Target : Go::Next;
 }
 
+// The copy of a plain loop end that a loop start holds (see `copies_loop_end`): back to
+// its target, or on to its alternative, the step after the loop end.
+PLIX_STEP_FUNCTION Go copied_loop_end(Machine& machine, const PortableStep& step) {
+  if (fails(machine, step.reach)) return Go::Overflow;
+  machine.cell += step.prefix_cell;
+  return *machine.cell != 0 ? Go::Target : Go::Alternative;
+}
+
 PLIX_STEP_FUNCTION Go output(Machine& machine, const PortableStep& step) {
   if (fails(machine, step.range)) return Go::Overflow;
   if (machine.io.write_byte(machine.cell[step.ending_offset])) return Go::Next;
@@ -226,11 +234,12 @@ PLIX_STEP_FUNCTION Go halt(Machine& machine, const PortableStep& step) {
 }
 
 // The end of a pass of a loop that moves on: the move, the loop test, the test of the
-// next pass's reach, and back to the pass's first step.
+// next pass's reach, and back to the pass's first step, the target (see
+// `Lowering::point_pass_back`).
 PLIX_STEP_FUNCTION Go moving_loop(Machine& machine, const PortableStep& step) {
   machine.cell += step.ending_offset;
-  if (*machine.cell == 0) return Go::Target;
-  return fails(machine, step.range) ? Go::Alternative : Go::Continuation;
+  if (*machine.cell == 0) return Go::Continuation;
+  return fails(machine, step.range) ? Go::Alternative : Go::Target;
 }
 
 // A loop whose body is the step itself repeats its prefix and its test in place, without
@@ -257,7 +266,28 @@ PLIX_STEP_FUNCTION Go moving_in_place(Machine& machine, const PortableStep& step
   }
 }
 
-// A loop in place whose pass changes only its own cell and then moves by at most the spare
+// The second step's prefix of a pass of two steps run in place (see `moving_pair_in_place`).
+constexpr std::optional<Prefix> paired_prefix(Ending ending) {
+  if (ending == Ending::MovingPairMultiply1) return Prefix::Multiply1;
+  if (ending == Ending::MovingPairMultiply2) return Prefix::Multiply2;
+  return std::nullopt;
+}
+
+// A moving loop whose pass is this step and the MovingLoop after it, `end`: both prefixes
+// and the pass end in place.
+template <Prefix first, Prefix second>
+PLIX_STEP_FUNCTION Go moving_pair_in_place(Machine& machine, const PortableStep& step, const PortableStep& end) {
+  const HeldTest test = held(end.range);
+  const std::int32_t move = end.ending_offset;
+  for (;;) {
+    if (!run_prefix<first>(machine, step) || !run_prefix<second>(machine, end)) return Go::Overflow;
+    machine.cell += move;
+    if (*machine.cell == 0) return Go::Continuation;
+    if (fails(machine, test)) return Go::Alternative;
+  }
+}
+
+// A loop in place whose pass adds to its own cell and then moves by at most the spare
 // bytes, testing nothing: the first cell off the tape is a spare byte, 0, and stops it,
 // and one test afterwards stands for the test of every pass. The Inline variant leaves
 // that test to the loop end it runs next, whose range test covers the pointer.
@@ -265,12 +295,11 @@ template <bool inline_end>
 PLIX_STEP_FUNCTION Go sweep_in_place(Machine& machine, const PortableStep& step) {
   // In locals, the step's fields stay in registers: a store to a cell might change any
   // byte as far as the compiler knows.
-  const std::uint8_t keep = step.change_keep[0];
   const std::uint8_t value = step.change_value[0];
   const std::int64_t move = step.ending_offset;
   std::uint8_t* cell = machine.cell;
   do {
-    *cell = static_cast<std::uint8_t>((*cell & keep) + value);
+    *cell = static_cast<std::uint8_t>(*cell + value);
     cell += move;
   } while (*cell != 0);
   machine.cell = cell;
@@ -278,16 +307,57 @@ PLIX_STEP_FUNCTION Go sweep_in_place(Machine& machine, const PortableStep& step)
   return fails(machine, RangeTest{}) ? Go::Overflow : Go::Next;
 }
 
+// The untested loop start, then the sweep that is the loop, if it runs (see
+// `sweep_in_place`); the loop end after it is the copy the handler runs.
+PLIX_STEP_FUNCTION Go loop_start_sweep(Machine& machine, const PortableStep& step) {
+  const std::uint8_t value = step.change_value[1];
+  const std::int64_t move = step.change_offset[1];
+  std::uint8_t* cell = machine.cell + step.ending_offset;
+  while (*cell != 0) {
+    *cell = static_cast<std::uint8_t>(*cell + value);
+    cell += move;
+  }
+  machine.cell = cell;
+  return Go::Target;
+}
+
+// Endings that run their prefix themselves, as part of a loop in place.
+constexpr bool loops_in_place(Ending ending) {
+  switch (ending) {
+    case Ending::LoopSelf:
+    case Ending::LoopSelfInline:
+    case Ending::MovingSelf:
+    case Ending::SweepSelf:
+    case Ending::SweepSelfInline:
+    case Ending::MovingPairMultiply1:
+    case Ending::MovingPairMultiply2: return true;
+    default: return false;
+  }
+}
+
+// A step whose ending loops in place. A pair's ways on are those of its second step, which
+// the handler goes on from.
+template <Prefix prefix, Ending ending>
+PLIX_STEP_FUNCTION Go run_in_place(Machine& machine, const PortableStep& step) {
+  if constexpr (constexpr std::optional<Prefix> second = paired_prefix(ending)) {
+    // The steps are one array, and the pair's second step follows it.
+    return moving_pair_in_place<prefix, *second>(machine, step, (&step)[1]);
+  } else if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
+    return loop_in_place<prefix>(machine, step);
+  } else if constexpr (ending == Ending::MovingSelf) {
+    return moving_in_place<prefix>(machine, step);
+  } else {
+    static_assert(ending == Ending::SweepSelf || ending == Ending::SweepSelfInline);
+    return sweep_in_place<ending == Ending::SweepSelfInline>(machine, step);
+  }
+}
+
 // A step: its prefix, then its ending. An Inline ending runs only its own part here; the
 // handler then runs the ending of the step it leads to (see `inlined_way`).
 template <Prefix prefix, Ending ending>
 PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
-  if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
-    return loop_in_place<prefix>(machine, step);
-  } else if constexpr (ending == Ending::MovingSelf) {
-    return moving_in_place<prefix>(machine, step);
-  } else if constexpr (ending == Ending::SweepSelf || ending == Ending::SweepSelfInline) {
-    return sweep_in_place<ending == Ending::SweepSelfInline>(machine, step);
+  if constexpr (loops_in_place(ending)) {
+    return run_in_place<prefix, ending>(machine, step);
   } else if (!run_prefix<prefix, ending>(machine, step)) {
     return Go::Overflow;
   } else if constexpr (ending == Ending::Next) {
@@ -298,7 +368,9 @@ PLIX_STEP_FUNCTION Go run_step(Machine& machine, const PortableStep& step) {
     return check(machine, step);
   } else if constexpr (ending == Ending::LoopStart || ending == Ending::LoopStartInline) {
     return loop_start(machine, step);
-  } else if constexpr (ending == Ending::LoopStartInlineUntested) {
+  } else if constexpr (ending == Ending::LoopStartSweep) {
+    return loop_start_sweep(machine, step);
+  } else if constexpr (ending == Ending::LoopStartInlineUntested || ending == Ending::LoopStartUntested) {
     return loop_start<false>(machine, step);
   } else if constexpr (ending == Ending::LoopEnd || ending == Ending::LoopEndInline) {
     return loop_end(machine, step);
@@ -337,7 +409,7 @@ constexpr std::optional<Go> inlined_way(Ending ending) {
     case Ending::LoopEndInline:
     case Ending::LoopSelfInline:
     case Ending::SweepSelfInline: return Go::Next;
-    case Ending::MovingLoopInline: return Go::Continuation;
+    case Ending::MovingLoopInline: return Go::Target;
     default: return std::nullopt;
   }
 }
@@ -353,7 +425,7 @@ RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& t
 
 }  // namespace
 
-// Its complexity as a tool counts it is that of the 178 expanded handlers, each one step
+// Its complexity as a tool counts it is that of the 189 expanded handlers, each one step
 // function and its jumps.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
@@ -387,9 +459,13 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
 #define PLIX_HANDLER(prefix, ending)                                                    \
   CASE(prefix, ending) {                                                                \
     Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
-    if constexpr (inlined_way(Ending::ending) == Go::Continuation) {                    \
-      if (go == Go::Continuation) {                                                     \
-        step = program_start + step->continuation;                                      \
+    if constexpr (paired_prefix(Ending::ending).has_value()) {                          \
+      ++step;                                                                           \
+    } else if constexpr (copies_loop_end(Prefix::prefix, Ending::ending)) {             \
+      if (go == Go::Target) go = copied_loop_end(machine, *step);                       \
+    } else if constexpr (Ending::ending == Ending::MovingLoopInline) {                  \
+      if (go == Go::Target) {                                                           \
+        step = step->target;                                                            \
         go = jump_if_above<false>(machine, *step);                                      \
       }                                                                                 \
     } else if constexpr (constexpr std::optional<Go> way = inlined_way(Ending::ending)) { \

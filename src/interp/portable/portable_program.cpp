@@ -196,22 +196,98 @@ class Lowering {
       const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
       const StepVariant& variant = variant_of(step.kind);
       inlined[index] = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
-      if (inlines && starts_loop(step.kind) && untested_start(step)) {
-        inlined[index] = find_step_kind(variant.prefix, Ending::LoopStartInlineUntested).value_or(inlined[index]);
+      if (starts_loop(step.kind) && untested_start(step)) {
+        const Ending untested = inlines ? Ending::LoopStartInlineUntested : Ending::LoopStartUntested;
+        inlined[index] = find_step_kind(variant.prefix, untested).value_or(inlined[index]);
       }
       if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
         inlined[index] = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
       }
     }
     for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
+    fuse_last();
+  }
+
+  // The last fusions, in one walk over the steps. Each reads besides its own step only
+  // steps that none of them changes, or the next step before its own turn.
+  void fuse_last() {
+    for (std::size_t index = 0; index < steps_.size(); ++index) {
+      switch (ending_of(steps_[index].kind)) {
+        case Ending::Next: pair_moving_pass(index); break;
+        case Ending::LoopStartInlineUntested: take_sweep_along(index); [[fallthrough]];
+        case Ending::LoopStartInline: copy_inlined_loop_end(steps_[index]); break;
+        case Ending::MovingLoop:
+        case Ending::MovingLoopInline: point_pass_back(steps_[index]); break;
+        default: break;
+      }
+    }
+  }
+
+  // A moving loop's pass of two steps, the second a MovingLoop that goes back to the first,
+  // runs in place from the first: no dispatch a pass. The second step stays for what else
+  // reaches it.
+  void pair_moving_pass(std::size_t index) {
+    if (index + 1 >= steps_.size()) return;
+    PortableStep& first = steps_[index];
+    const PortableStep& end = steps_[index + 1];
+    const StepVariant& variant = variant_of(first.kind);
+    // The pass end does not point back yet (see `point_pass_back`).
+    if (variant.ending != Ending::Next || ending_of(end.kind) != Ending::MovingLoop || end.continuation != index)
+      return;
+    const Prefix second = variant_of(end.kind).prefix;
+    std::optional<StepKind> kind;
+    if (second == Prefix::Multiply1) kind = find_step_kind(variant.prefix, Ending::MovingPairMultiply1);
+    if (second == Prefix::Multiply2) kind = find_step_kind(variant.prefix, Ending::MovingPairMultiply2);
+    if (kind) first.kind = *kind;
+  }
+
+  // An untested loop start whose loop is a sweep that runs the loop end after it runs the
+  // sweep too: one dispatch less. The sweep's step stays for what else reaches it.
+  void take_sweep_along(std::size_t index) {
+    if (index + 2 >= steps_.size()) return;
+    PortableStep& start = steps_[index];
+    const PortableStep& sweep = steps_[index + 1];
+    if (start.kind != StepKind::Change1_LoopStartInlineUntested || sweep.kind != StepKind::Change1_SweepSelfInline ||
+        start.target != &steps_[index + 2]) {
+      return;
+    }
+    start.kind = StepKind::Change1_LoopStartSweep;
+    start.change_offset[1] = sweep.ending_offset;
+    start.change_value[1] = sweep.change_value[0];
+  }
+
+  // A loop start whose skip runs a plain loop end in its handler holds that loop end's
+  // test, move and both ways on (see `copies_loop_end`): its handler then reads no other
+  // step, one load fewer before the next step can start.
+  void copy_inlined_loop_end(PortableStep& step) const {
+    const StepVariant& variant = variant_of(step.kind);
+    if (!copies_loop_end(variant.prefix, variant.ending)) return;
+    const PortableStep& end = *step.target;
+    step.reach = end.range;
+    step.prefix_cell = end.ending_offset;
+    step.alternative = static_cast<std::uint32_t>(step.target - steps_.data()) + 1;
+    step.target = end.target;
+  }
+
+  // The end of a moving loop's pass goes back far more often than it leaves: its target
+  // becomes the next pass's first step and its continuation the step after the loop, so
+  // that going back is one load of a step's address rather than an index to scale.
+  void point_pass_back(PortableStep& step) {
+    const Ending ending = ending_of(step.kind);
+    if (ending != Ending::MovingLoop && ending != Ending::MovingLoopInline) return;
+    const auto after_loop = static_cast<std::uint32_t>(step.target - steps_.data());
+    step.target = &steps_[step.continuation];
+    step.continuation = after_loop;
   }
 
   // A loop test with no range to test after a prefix that leaves the pointer on the tape,
-  // which needs no test then.
+  // which needs no test then: one that stays, or a stride scan, which then tests where it
+  // stops itself.
   static bool untested_start(const PortableStep& start) {
     const Prefix prefix = variant_of(start.kind).prefix;
     const bool stays = prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2;
-    return stays && tests_nothing(start.range);
+    const bool scans = prefix == Prefix::StrideScan || prefix == Prefix::UncheckedStrideScan;
+    return (stays || scans) && tests_nothing(start.range);
   }
 
   static bool starts_with_untested_split(const PortableStep& pass) {
@@ -332,7 +408,7 @@ class Lowering {
   }
 
   // A scan after a move that tests nothing needs no test before it, and a loop in place
-  // that changes only its own cell and tests only its move needs none in its passes.
+  // that adds only to its own cell and tests only its move needs none in its passes.
   static void use_unchecked_kinds(PortableStep& step) {
     const StepVariant& variant = variant_of(step.kind);
     if (variant.prefix == Prefix::StrideScan && tests_nothing(step.reach)) {
@@ -349,7 +425,8 @@ class Lowering {
     const RangeTest of_move = range_test(std::min(move, 0), std::max(move, 0));
     const bool tests_only_move =
         tests_nothing(step.range) || (step.range.low == of_move.low && step.range.limit == of_move.limit);
-    return step.change_offset[0] == 0 && move != 0 && move >= -spare && move <= spare && tests_only_move;
+    const bool adds = step.change_keep[0] == 0xFF;
+    return adds && step.change_offset[0] == 0 && move != 0 && move >= -spare && move <= spare && tests_only_move;
   }
 
   // A step's prefix and the index of the operation after it.

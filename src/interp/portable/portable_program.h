@@ -40,7 +40,7 @@ enum class Prefix : std::uint8_t {
 /// What a step does after its prefix. Next falls through; Move, Check, LoopStart, LoopEnd,
 /// Output, Input, Jump, JumpIfAbove, Unbalanced and Halt are those operations; StaticLoop
 /// takes the tested move before it along. LoopSelf is a LoopEnd whose body is the step
-/// itself, run as a loop in place; SweepSelf is one whose pass changes only its own cell
+/// itself, run as a loop in place; SweepSelf is one whose pass adds only to its own cell
 /// and moves by at most the spare bytes, tested once afterwards. MovingLoop ends a pass of
 /// a loop that moves on: the move, the loop test, the test of the next pass's reach (the
 /// checked copy when it fails) and the jump back; MovingSelf is one whose pass is the step.
@@ -48,15 +48,21 @@ enum class Prefix : std::uint8_t {
 /// that is the target of LoopStart or the next step of the others, or for MovingLoopInline
 /// the JumpIfAbove with no prefix that starts the next pass. LoopStartInlineUntested is a
 /// LoopStartInline whose own loop test has no range to test after a prefix that leaves the
-/// pointer where it was, so it skips its test (the loop end it runs keeps its own).
-/// MultiplyBegin and
-/// MultiplyTerms run the multiply groups too large to be a prefix.
+/// pointer where it was, so it skips its test (the loop end it runs keeps its own);
+/// LoopStartUntested is the same without the loop end, and after a scan that tests the
+/// pointer itself, which costs less than a range test from the step.
+/// MovingPairMultiply1 and MovingPairMultiply2 start a pass of two steps, this one and a
+/// MovingLoop with that prefix after it, and run the whole loop in place from the fields of
+/// both. LoopStartSweep is a LoopStartInlineUntested whose loop is a SweepSelfInline, the
+/// next step: it runs the sweep too, from its second change slot (what it adds and its
+/// move). MultiplyBegin and MultiplyTerms run the multiply groups too large to be a prefix.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
-  LoopSelfInline, LoopStartInlineUntested, SweepSelf, SweepSelfInline, MovingLoop, MovingLoopInline,
-  MovingSelf, JumpIfAbove, Jump, StaticLoop,
+  LoopSelfInline, LoopStartInlineUntested, LoopStartUntested, SweepSelf, SweepSelfInline, MovingLoop,
+  MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, JumpIfAbove, Jump,
+  StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
 
@@ -100,7 +106,10 @@ enum class Ending : std::uint8_t {
   X(UncheckedStrideScan, LoopStart) X(UncheckedStrideScan, LoopEnd) X(UncheckedStrideScan, Output)  \
   X(UncheckedStrideScan, LoopSelf) X(UncheckedStrideScan, LoopStartInline)                          \
   X(UncheckedStrideScan, LoopEndInline) X(UncheckedStrideScan, LoopSelfInline)                      \
-  X(UncheckedStrideScan, JumpIfAbove)
+  X(UncheckedStrideScan, JumpIfAbove) X(StrideScan, LoopStartUntested)                             \
+  X(UncheckedStrideScan, LoopStartUntested)                                                         \
+  X(Change2, MovingPairMultiply1) X(Change2, MovingPairMultiply2) X(Multiply1, MovingPairMultiply2)   \
+  X(ChangeMultiply, MovingPairMultiply1) X(ChangeMultiply, MovingPairMultiply2) X(Change1, LoopStartSweep)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -153,6 +162,16 @@ constexpr std::optional<StepKind> find_step_kind(Prefix prefix, Ending ending) {
   return static_cast<StepKind>(kind);
 }
 
+/// Whether a step of that prefix and ending holds a copy of the plain loop end that its
+/// skip runs: its reach is the loop end's test, its prefix cell the loop end's move, its
+/// target where the loop end jumps back to and its alternative the step after the loop end.
+/// Only prefixes that use none of those fields can.
+constexpr bool copies_loop_end(Prefix prefix, Ending ending) {
+  const bool starts = ending == Ending::LoopStartInline || ending == Ending::LoopStartInlineUntested ||
+                      ending == Ending::LoopStartSweep;
+  return starts && (prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2);
+}
+
 /// The variant with that prefix and ending; a logic error when there is none.
 StepKind step_kind(Prefix prefix, Ending ending);
 
@@ -173,6 +192,7 @@ RangeTest range_test(std::int32_t low, std::int32_t high);
 struct PortableStep {
   const void* handler = nullptr;           // the engine's handler, where it dispatches by address
   const PortableStep* target = nullptr;    // where a loop test, StaticLoop, Jump or MultiplyBegin goes
+                                           // (see `copies_loop_end` for the loop starts that copy)
   RangeTest range;                         // the test of the ending; Moving: of the next pass
   std::int32_t ending_offset = 0;          // the ending's pointer move (made after its test), or
                                            // the cell that Output writes and Input reads
@@ -189,6 +209,8 @@ struct PortableStep {
                                    // loop's reach, which picks the unchecked copy
   std::uint32_t alternative = 0;   // StaticLoop, Moving: the index of the checked copy's step
   std::uint32_t continuation = 0;  // MovingLoop: the index of the next pass's first step
+                                   // until the lowering's last pass swaps it with the
+                                   // target (which is then that step)
 };
 
 /// The steps of a program. Targets point into the steps themselves, so the program can be

@@ -54,10 +54,13 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
   };
   // A scan that loops in place, then the plain loop end after it; the same after a tested
   // move; a scan after a tested move that ends a loop; a loop over ten-cell digits whose
-  // pass starts with a decrement chain, each level adding to two cells.
+  // pass starts with a decrement chain, each level adding to two cells; one whose pass
+  // clears a cell, then moves one cell on and another into the cleared one, or into it
+  // and the next.
   for (const std::string_view text :
        {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]",
-        ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]"}) {
+        ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]",
+        ",[>>>>>>>>[-]<<[->+<]<[->>>+<<<]>>>>>]", ",[>>>>>>>>[-]<<[->+<]<[->>>+>+<<<<]>>>>>]"}) {
     lower(compile_commands(text));
   }
   testing::ProgramGenerator generator(1);
