@@ -37,6 +37,15 @@ std::string ones_every(std::size_t stride, std::size_t first, std::size_t& last)
   return commands;
 }
 
+// Cells `first`, `first` + 10 and on up to the tape's end hold 1; the pointer ends on the last.
+std::string ones_every_ten(std::size_t first) {
+  std::size_t last = 0;
+  return ones_every(10, first, last);
+}
+
+// From the last of those ones back to the first, when the cell 10 before it is 0.
+const std::string WALK_BACK = "[<<<<<<<<<<]>>>>>>>>>>";
+
 // Scans whose stride is as wide as the spare bytes around the tape, and one cell wider,
 // which the engines take another way: off either end from a one on the end cell, so that
 // the wider one passes the spare bytes, and stopped by a zero far out.
@@ -247,6 +256,45 @@ TEST_P(EngineTest, TapeKeepsItsStateBetweenRuns) {
   run(">+++", tape, io);
   run(".", tape, io);
   EXPECT_EQ(io.output(), "\x03");
+}
+
+// Long walks by 10 over cells that hold 1, each pass setting a cell of its stride to 1: most
+// passes share their range tests, the last ones near the end do not. A walk that leaves the
+// tape fails, whether its last pass does so after its write or before it; one that stops on
+// a zero at the very end finishes with every pass's write made. The first cells vary so that
+// the last pass falls on each place among the passes that share a test.
+TEST_P(EngineTest, LongWalksEndWhereThePlainReadingEndsThem) {
+  struct Walk {
+    std::string commands;
+    RunEnding ending;
+    int total;  // of all cells after a walk that finishes: the ones, plus one a pass
+  };
+  std::vector<Walk> walks;
+  for (int skipped = 0; skipped < 4; ++skipped) {
+    const std::string on(static_cast<std::size_t>(10 * skipped), '>');
+    const std::string back(static_cast<std::size_t>(10 * skipped), '<');
+    const std::string right = on + "[>>>>>>[-]+>>>>]";
+    const std::string left = back + "[<<<<<<[-]+<<<<]";
+    walks.push_back({ones_every_ten(13) + WALK_BACK + right, RunEnding::TapeOverflow, 0});
+    walks.push_back({ones_every_ten(17) + WALK_BACK + right, RunEnding::TapeOverflow, 0});
+    walks.push_back({ones_every_ten(7) + left, RunEnding::TapeOverflow, 0});
+    walks.push_back({ones_every_ten(3) + left, RunEnding::TapeOverflow, 0});
+    walks.push_back({ones_every_ten(3) + back + "[>>>>[-]+<<<<<<<<<<<<<<]", RunEnding::TapeOverflow, 0});
+    // Ones on cells 10 to 29990; the walk stops on cell 30000 or cell 0.
+    const std::string ones = ones_every_ten(10) + "[-]<<<<<<<<<<";
+    walks.push_back({ones + WALK_BACK + right, RunEnding::Finished, 2999 + 2999 - skipped});
+    walks.push_back({ones + left, RunEnding::Finished, 2999 + 2999 - skipped});
+  }
+  for (const Walk& walk : walks) {
+    Tape tape;
+    StringIo io;
+    const std::string shown = walk.commands.substr(walk.commands.find_first_not_of('>'), 40);
+    ASSERT_EQ(run(walk.commands, tape, io), walk.ending) << shown;
+    if (walk.ending != RunEnding::Finished) continue;
+    int total = 0;
+    for (const std::uint8_t cell : tape.cells) total += cell;
+    EXPECT_EQ(total, walk.total) << shown;
+  }
 }
 
 TEST_P(EngineTest, TestsCountFromWhereTheRunStarts) {

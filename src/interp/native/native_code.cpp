@@ -217,7 +217,9 @@ class Generator {
     }
   }
 
-  void emit(const Operation& operation) {
+  // Copied passes call it too; kept inline in the loop over the program, whose speed is most
+  // of what generating code costs.
+  [[gnu::always_inline]] void emit(const Operation& operation) {
     switch (operation.code) {
       case Opcode::Add: emit_add(operation); break;
       case Opcode::Set: emit_set(operation); break;
@@ -322,13 +324,19 @@ class Generator {
 
   void emit_static_loop(const Operation& loop) {
     if (ends_pass_of_moving_loop() && pass_stops_on_spare_bytes(loop)) {
-      emit_next_pass_test_on_spare_bytes(loop);
+      if (pass_can_be_copied())
+        emit_copied_passes_on_spare_bytes(loop);
+      else
+        emit_next_pass_test_on_spare_bytes(loop);
       return;
     }
     if (!zero_flag_holds_cell(0)) compare_cell_zero(0);
     jump_to_if(Condition::Equal, loop.target);
     if (ends_pass_of_moving_loop()) {
-      emit_next_pass_test(loop);
+      if (const std::optional<std::int64_t> distance = distance_of_passes_sharing_tests())
+        emit_passes_sharing_tests(loop, *distance);
+      else
+        emit_next_pass_test(loop);
       return;
     }
     for (const std::size_t site : jumps_off_tape(loop.low, loop.high)) {
@@ -410,7 +418,13 @@ class Generator {
     move_pointer(loop_end.offset);
     compare_cell_zero(0);
     jump_to_if(Condition::NotEqual, loop_end.target);
-    if (loop_end.offset < 0) {
+    exit_if_moved_off_tape(loop_end.offset);
+  }
+
+  // After a loop whose last move may have left the tape onto the zero spare bytes: the error,
+  // reported before anything else happens.
+  void exit_if_moved_off_tape(std::int32_t last_move) {
+    if (last_move < 0) {
       code_.compare_pointer(address_of_cell(0));
       exit_if(Condition::Below, Exit::TapeOverflow);
     } else {
@@ -496,13 +510,35 @@ class Generator {
     folded_jump_ = true;
     compare_cell_zero(0);
     jump_to_if(Condition::NotEqual, again);
-    if (program_[current_ - 1].offset < 0) {
-      code_.compare_pointer(address_of_cell(0));
-      exit_if(Condition::Below, Exit::TapeOverflow);
-    } else {
-      code_.compare_pointer(address_of_cell(TAPE_LAST_CELL));
-      exit_if(Condition::Above, Exit::TapeOverflow);
+    exit_if_moved_off_tape(program_[current_ - 1].offset);
+    jump_to(test.target);
+  }
+
+  // A moving loop's pass laid out again, one copy after another: the passes between two range
+  // tests or two jumps back, and the longest pass (in operations) worth the copies.
+  static constexpr int PASSES_PER_TEST = 4;
+  static constexpr std::size_t LONGEST_COPIED_PASS = 16;
+
+  // Copies of the pass run one after another, each testing its cell: the loop jumps back
+  // once per PASSES_PER_TEST passes.
+  void emit_copied_passes_on_spare_bytes(const Operation& test) {
+    const std::size_t move = current_ - 1;
+    const std::size_t first = program_[current_ + 1].target;
+    folded_jump_ = true;
+    std::size_t leave[PASSES_PER_TEST];
+    compare_cell_zero(0);
+    leave[0] = code_.jump_if(Condition::Equal);
+    const std::size_t group = code_.size();
+    cells_.forget();
+    for (int pass = 0; pass < PASSES_PER_TEST; ++pass) {
+      emit_pass_copy(first, move);
+      compare_cell_zero(0);
+      if (pass + 1 < PASSES_PER_TEST) leave[pass + 1] = code_.jump_if(Condition::Equal);
     }
+    code_.patch(code_.jump_if(Condition::NotEqual), group);
+    for (const std::size_t site : leave) code_.patch(site, code_.size());
+    cells_.forget();
+    exit_if_moved_off_tape(program_[move].offset);
     jump_to(test.target);
   }
 
@@ -526,6 +562,123 @@ class Generator {
       return;
     }
     jump_to(test.alternative);
+  }
+
+  // Whether the pass of the moving loop whose next-pass test is being emitted may be laid out
+  // again after it: it ends in a Move, is short, and holds nothing whose code depends on
+  // where it is emitted (a static loop's test folds the jump after it; a far path comes back
+  // to its original).
+  bool pass_can_be_copied() const {
+    const std::size_t move = current_ - 1;
+    const std::size_t first = program_[current_ + 1].target;
+    if (program_[move].code != Opcode::Move || first > move || move - first > LONGEST_COPIED_PASS) return false;
+    for (std::size_t index = first; index < move; ++index) {
+      const Opcode code = program_[index].code;
+      if (code == Opcode::StaticLoop || code == Opcode::MultiplyChecked || code == Opcode::Scan) return false;
+    }
+    return true;
+  }
+
+  // How far the pass from `first` to its final Move moves the pointer, following either every
+  // forward branch or none: every pass moves by the same distance, so both ways agree, or the
+  // pass is not copied.
+  std::optional<std::int64_t> pass_distance(std::size_t first, std::size_t move) const {
+    std::int64_t ways[2] = {0, 0};
+    for (int way = 0; way < 2; ++way) {
+      std::size_t index = first;
+      while (index < move) {
+        const Operation& operation = program_[index];
+        if (moves_pointer(operation.code)) ways[way] += operation.offset;
+        const bool branches =
+            way == 1 && (operation.code == Opcode::LoopStart || operation.code == Opcode::JumpIfAbove);
+        if (operation.code != Opcode::Jump && !branches) {
+          ++index;
+          continue;
+        }
+        if (operation.target <= index || operation.target > move) return std::nullopt;
+        index = operation.target;
+      }
+    }
+    if (ways[0] != ways[1]) return std::nullopt;
+    return ways[0] + program_[move].offset;
+  }
+
+  static bool moves_pointer(Opcode code) {
+    return code == Opcode::Move || code == Opcode::LoopStart || code == Opcode::LoopEnd || code == Opcode::JumpIfAbove;
+  }
+
+  // The pointer indexes from which the next PASSES_PER_TEST passes, each moving by
+  // `distance`, stay on the tape: the next pass's test, stretched by the moves of the passes
+  // after it. Empty when the moves go the way the test does not look.
+  PointerRange group_pointer_range(std::int64_t distance) const {
+    const Operation& test = program_[current_];
+    if (distance > 0 ? test.low != 0 : test.high != 0) return {1, 0};
+    const std::int64_t stretch = distance * (PASSES_PER_TEST - 1);
+    const std::int64_t low = std::int64_t{test.low} + std::min<std::int64_t>(stretch, 0);
+    const std::int64_t high = std::int64_t{test.high} + std::max<std::int64_t>(stretch, 0);
+    return {std::max<std::int64_t>(0, -low), std::min<std::int64_t>(TAPE_LAST_CELL, TAPE_LAST_CELL - high)};
+  }
+
+  // The pass distance when the passes may share their range tests.
+  std::optional<std::int64_t> distance_of_passes_sharing_tests() const {
+    if (!pass_can_be_copied()) return std::nullopt;
+    const std::optional<std::int64_t> distance = pass_distance(program_[current_ + 1].target, current_ - 1);
+    if (!distance || *distance == 0 || *distance < -TAPE_LAST_CELL || *distance > TAPE_LAST_CELL) return std::nullopt;
+    const PointerRange range = group_pointer_range(*distance);
+    if (range.lowest > range.highest) return std::nullopt;
+    return distance;
+  }
+
+  // While the next PASSES_PER_TEST passes stay on the tape, they run from copies of the pass
+  // with one range test for all of them; each copy still tests its cell. Near the end of the
+  // tape the passes go back to one test each, so an error is found where it always was.
+  void emit_passes_sharing_tests(const Operation& test, std::int64_t distance) {
+    const std::size_t move = current_ - 1;
+    const std::size_t first = program_[current_ + 1].target;
+    const bool forward = distance > 0;
+    const auto [lowest, highest] = group_pointer_range(distance);
+    const std::uint32_t bound = address_of_cell(forward ? highest : lowest);
+    folded_jump_ = true;
+    code_.compare_pointer(bound);
+    const std::size_t to_single = code_.jump_if(forward ? Condition::Above : Condition::Below);
+    const std::size_t group = code_.size();
+    cells_.forget();
+    for (int pass = 0; pass < PASSES_PER_TEST; ++pass) {
+      emit_pass_copy(first, move);
+      compare_cell_zero(0);
+      jump_to_if(Condition::Equal, test.target);
+    }
+    code_.compare_pointer(bound);
+    code_.patch(code_.jump_if(forward ? Condition::BelowOrEqual : Condition::AboveOrEqual), group);
+    code_.patch(to_single, code_.size());
+    cells_.forget();
+    emit_next_pass_test(test);
+  }
+
+  // Emits program[first..move] again; its jumps to operations in that span land in the copy.
+  void emit_pass_copy(std::size_t first, std::size_t move) {
+    const std::size_t test = current_;
+    const std::size_t jumps_before = jumps_.size();
+    copy_starts_.assign(move - first + 1, 0);
+    for (std::size_t index = first; index <= move; ++index) {
+      copy_starts_[index - first] = code_.size();
+      current_ = index;
+      if (jump_targets_[index] != 0) cells_.forget();
+      flags_hold_ = index > first && jump_targets_[index] == 0 && program_[index - 1].code == Opcode::Add;
+      emit(program_[index]);
+    }
+    current_ = test;
+    flags_hold_ = false;
+    std::size_t kept = jumps_before;
+    for (std::size_t index = jumps_before; index < jumps_.size(); ++index) {
+      const Jump jump = jumps_[index];
+      if (jump.target >= first && jump.target <= move) {
+        code_.patch(jump.site, copy_starts_[jump.target - first]);
+      } else {
+        jumps_[kept++] = jump;
+      }
+    }
+    jumps_.resize(kept);
   }
 
   void move_pointer(std::int32_t delta) {
@@ -654,7 +807,8 @@ class Generator {
   std::vector<std::size_t> end_jumps_;
   std::size_t ending_ = 0;
   CellCache cells_;
-  bool folded_jump_ = false;  // the operation after this one is a jump already made
+  bool folded_jump_ = false;              // the operation after this one is a jump already made
+  std::vector<std::size_t> copy_starts_;  // where each operation of a copied pass begins
 };
 
 }  // namespace
