@@ -8,6 +8,7 @@
 #include "test_names.h"
 
 #include "interp/compile_problem.h"
+#include "interp/literal_model.h"
 #include "interp/program.h"
 #include "interp/string_io.h"
 
@@ -258,42 +259,49 @@ TEST_P(EngineTest, TapeKeepsItsStateBetweenRuns) {
   EXPECT_EQ(io.output(), "\x03");
 }
 
-// Long walks by 10 over cells that hold 1, each pass setting a cell of its stride to 1: most
-// passes share their range tests, the last ones near the end do not. A walk that leaves the
-// tape fails, whether its last pass does so after its write or before it; one that stops on
-// a zero at the very end finishes with every pass's write made. The first cells vary so that
-// the last pass falls on each place among the passes that share a test.
+// Passes of walks by 10, short and long (the long ones hold copy loops over cells that are
+// 0), setting the cell 6 ahead of them or 4 behind to 1.
+const std::string RIGHT_WALKS[] = {"[>>>>>>[-]+>>>>]", "[>>>>>>[-]+<[->+<]<[->+<]<[->+<]<[->+<]<[->+<]>>>>>>>>>]"};
+const std::string LEFT_WALKS[] = {"[<<<<<<[-]+<<<<]", "[<<<<<<[-]+>[-<+>]>[-<+>]>[-<+>]>[-<+>]>[-<+>]<<<<<<<<<]",
+                                  "[>>>>[-]+<<<<<<<<<<<<<<]",
+                                  "[>>>>[-]+>[-<+>]>[-<+>]>[-<+>]>[-<+>]>[-<+>]<<<<<<<<<<<<<<<<<<<]"};
+
+// Long walks over cells that hold 1: most passes share their range tests, the last ones near
+// the end do not. A walk that leaves the tape fails, whether its last pass does so after its
+// write or before it; one that stops on a zero at the very end finishes with the tape the
+// plain reading leaves. The first cells vary so that the last pass falls on each place among
+// the passes that share a test.
 TEST_P(EngineTest, LongWalksEndWhereThePlainReadingEndsThem) {
   struct Walk {
     std::string commands;
     RunEnding ending;
-    int total;  // of all cells after a walk that finishes: the ones, plus one a pass
   };
   std::vector<Walk> walks;
+  // Ones on cells 10 to 29990, the pointer on the last: a walk stops on cell 30000 or cell 0.
+  const std::string stopping = ones_every_ten(10) + "[-]<<<<<<<<<<";
   for (int skipped = 0; skipped < 4; ++skipped) {
     const std::string on(static_cast<std::size_t>(10 * skipped), '>');
     const std::string back(static_cast<std::size_t>(10 * skipped), '<');
-    const std::string right = on + "[>>>>>>[-]+>>>>]";
-    const std::string left = back + "[<<<<<<[-]+<<<<]";
-    walks.push_back({ones_every_ten(13) + WALK_BACK + right, RunEnding::TapeOverflow, 0});
-    walks.push_back({ones_every_ten(17) + WALK_BACK + right, RunEnding::TapeOverflow, 0});
-    walks.push_back({ones_every_ten(7) + left, RunEnding::TapeOverflow, 0});
-    walks.push_back({ones_every_ten(3) + left, RunEnding::TapeOverflow, 0});
-    walks.push_back({ones_every_ten(3) + back + "[>>>>[-]+<<<<<<<<<<<<<<]", RunEnding::TapeOverflow, 0});
-    // Ones on cells 10 to 29990; the walk stops on cell 30000 or cell 0.
-    const std::string ones = ones_every_ten(10) + "[-]<<<<<<<<<<";
-    walks.push_back({ones + WALK_BACK + right, RunEnding::Finished, 2999 + 2999 - skipped});
-    walks.push_back({ones + left, RunEnding::Finished, 2999 + 2999 - skipped});
+    for (const std::string& walk : RIGHT_WALKS) {
+      walks.push_back({ones_every_ten(13) + WALK_BACK + on + walk, RunEnding::TapeOverflow});
+      walks.push_back({ones_every_ten(17) + WALK_BACK + on + walk, RunEnding::TapeOverflow});
+      walks.push_back({stopping + WALK_BACK + on + walk, RunEnding::Finished});
+    }
+    for (const std::string& walk : LEFT_WALKS) {
+      walks.push_back({ones_every_ten(3) + back + walk, RunEnding::TapeOverflow});
+      walks.push_back({ones_every_ten(7) + back + walk, RunEnding::TapeOverflow});
+      walks.push_back({stopping + back + walk, RunEnding::Finished});
+    }
   }
   for (const Walk& walk : walks) {
     Tape tape;
     StringIo io;
-    const std::string shown = walk.commands.substr(walk.commands.find_first_not_of('>'), 40);
+    const std::string shown = walk.commands.substr(walk.commands.find_first_not_of('>'), 60);
     ASSERT_EQ(run(walk.commands, tape, io), walk.ending) << shown;
     if (walk.ending != RunEnding::Finished) continue;
-    int total = 0;
-    for (const std::uint8_t cell : tape.cells) total += cell;
-    EXPECT_EQ(total, walk.total) << shown;
+    const testing::ModelRun model = testing::run_literal_model(walk.commands, "", 10'000'000);
+    ASSERT_TRUE(model.finished_within_budget);
+    EXPECT_TRUE(tape.cells == model.cells && tape.data_pointer == model.data_pointer) << shown;
   }
 }
 

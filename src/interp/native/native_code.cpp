@@ -324,8 +324,8 @@ class Generator {
 
   void emit_static_loop(const Operation& loop) {
     if (ends_pass_of_moving_loop() && pass_stops_on_spare_bytes(loop)) {
-      if (pass_can_be_copied())
-        emit_copied_passes_on_spare_bytes(loop);
+      if (const int copies = copies_of_pass(); copies != 0)
+        emit_copied_passes_on_spare_bytes(loop, copies);
       else
         emit_next_pass_test_on_spare_bytes(loop);
       return;
@@ -333,8 +333,8 @@ class Generator {
     if (!zero_flag_holds_cell(0)) compare_cell_zero(0);
     jump_to_if(Condition::Equal, loop.target);
     if (ends_pass_of_moving_loop()) {
-      if (const std::optional<std::int64_t> distance = distance_of_passes_sharing_tests())
-        emit_passes_sharing_tests(loop, *distance);
+      if (const std::optional<SharedTests> shared = passes_sharing_tests())
+        emit_passes_sharing_tests(loop, *shared);
       else
         emit_next_pass_test(loop);
       return;
@@ -514,29 +514,31 @@ class Generator {
     jump_to(test.target);
   }
 
-  // A moving loop's pass laid out again, one copy after another: the passes between two range
-  // tests or two jumps back, and the longest pass (in operations) worth the copies.
-  static constexpr int PASSES_PER_TEST = 4;
-  static constexpr std::size_t LONGEST_COPIED_PASS = 16;
+  // A moving loop's pass laid out again, one copy after another, runs that many passes
+  // between two range tests or two jumps back: four copies of a short pass, two of a longer
+  // one, none past a length (in operations) that would make the code large for little gain.
+  static constexpr int MOST_COPIES = 4;
+  static constexpr std::size_t LONGEST_PASS_IN_FOUR = 16;
+  static constexpr std::size_t LONGEST_PASS_IN_TWO = 48;
 
   // Copies of the pass run one after another, each testing its cell: the loop jumps back
-  // once per PASSES_PER_TEST passes.
-  void emit_copied_passes_on_spare_bytes(const Operation& test) {
+  // once per `copies` passes.
+  void emit_copied_passes_on_spare_bytes(const Operation& test, int copies) {
     const std::size_t move = current_ - 1;
     const std::size_t first = program_[current_ + 1].target;
     folded_jump_ = true;
-    std::size_t leave[PASSES_PER_TEST];
+    std::size_t leave[MOST_COPIES];
     compare_cell_zero(0);
     leave[0] = code_.jump_if(Condition::Equal);
     const std::size_t group = code_.size();
     cells_.forget();
-    for (int pass = 0; pass < PASSES_PER_TEST; ++pass) {
+    for (int pass = 0; pass < copies; ++pass) {
       emit_pass_copy(first, move);
       compare_cell_zero(0);
-      if (pass + 1 < PASSES_PER_TEST) leave[pass + 1] = code_.jump_if(Condition::Equal);
+      if (pass + 1 < copies) leave[pass + 1] = code_.jump_if(Condition::Equal);
     }
     code_.patch(code_.jump_if(Condition::NotEqual), group);
-    for (const std::size_t site : leave) code_.patch(site, code_.size());
+    for (int pass = 0; pass < copies; ++pass) code_.patch(leave[pass], code_.size());
     cells_.forget();
     exit_if_moved_off_tape(program_[move].offset);
     jump_to(test.target);
@@ -564,19 +566,19 @@ class Generator {
     jump_to(test.alternative);
   }
 
-  // Whether the pass of the moving loop whose next-pass test is being emitted may be laid out
-  // again after it: it ends in a Move, is short, and holds nothing whose code depends on
-  // where it is emitted (a static loop's test folds the jump after it; a far path comes back
-  // to its original).
-  bool pass_can_be_copied() const {
+  // How many times the pass of the moving loop whose next-pass test is being emitted is laid
+  // out again after it, 0 when it is not: it must end in a Move and hold nothing whose code
+  // depends on where it is emitted (a static loop's test folds the jump after it; a far path
+  // comes back to its original).
+  int copies_of_pass() const {
     const std::size_t move = current_ - 1;
     const std::size_t first = program_[current_ + 1].target;
-    if (program_[move].code != Opcode::Move || first > move || move - first > LONGEST_COPIED_PASS) return false;
+    if (program_[move].code != Opcode::Move || first > move || move - first > LONGEST_PASS_IN_TWO) return 0;
     for (std::size_t index = first; index < move; ++index) {
       const Opcode code = program_[index].code;
-      if (code == Opcode::StaticLoop || code == Opcode::MultiplyChecked || code == Opcode::Scan) return false;
+      if (code == Opcode::StaticLoop || code == Opcode::MultiplyChecked || code == Opcode::Scan) return 0;
     }
-    return true;
+    return move - first > LONGEST_PASS_IN_FOUR ? 2 : MOST_COPIES;
   }
 
   // How far the pass from `first` to its final Move moves the pointer, following either every
@@ -607,43 +609,48 @@ class Generator {
     return code == Opcode::Move || code == Opcode::LoopStart || code == Opcode::LoopEnd || code == Opcode::JumpIfAbove;
   }
 
-  // The pointer indexes from which the next PASSES_PER_TEST passes, each moving by
-  // `distance`, stay on the tape: the next pass's test, stretched by the moves of the passes
-  // after it. Empty when the moves go the way the test does not look.
-  PointerRange group_pointer_range(std::int64_t distance) const {
+  // The pointer indexes from which the next `copies` passes, each moving by `distance`, stay
+  // on the tape: the next pass's test, stretched by the moves of the passes after it. Empty
+  // when the moves go the way the test does not look.
+  PointerRange group_pointer_range(std::int64_t distance, int copies) const {
     const Operation& test = program_[current_];
     if (distance > 0 ? test.low != 0 : test.high != 0) return {1, 0};
-    const std::int64_t stretch = distance * (PASSES_PER_TEST - 1);
+    const std::int64_t stretch = distance * (copies - 1);
     const std::int64_t low = std::int64_t{test.low} + std::min<std::int64_t>(stretch, 0);
     const std::int64_t high = std::int64_t{test.high} + std::max<std::int64_t>(stretch, 0);
     return {std::max<std::int64_t>(0, -low), std::min<std::int64_t>(TAPE_LAST_CELL, TAPE_LAST_CELL - high)};
   }
 
-  // The pass distance when the passes may share their range tests.
-  std::optional<std::int64_t> distance_of_passes_sharing_tests() const {
-    if (!pass_can_be_copied()) return std::nullopt;
+  // How the passes may share their range tests: the pass distance and the copies.
+  struct SharedTests {
+    std::int64_t distance;
+    int copies;
+  };
+  std::optional<SharedTests> passes_sharing_tests() const {
+    const int copies = copies_of_pass();
+    if (copies == 0) return std::nullopt;
     const std::optional<std::int64_t> distance = pass_distance(program_[current_ + 1].target, current_ - 1);
     if (!distance || *distance == 0 || *distance < -TAPE_LAST_CELL || *distance > TAPE_LAST_CELL) return std::nullopt;
-    const PointerRange range = group_pointer_range(*distance);
+    const PointerRange range = group_pointer_range(*distance, copies);
     if (range.lowest > range.highest) return std::nullopt;
-    return distance;
+    return SharedTests{*distance, copies};
   }
 
-  // While the next PASSES_PER_TEST passes stay on the tape, they run from copies of the pass
-  // with one range test for all of them; each copy still tests its cell. Near the end of the
-  // tape the passes go back to one test each, so an error is found where it always was.
-  void emit_passes_sharing_tests(const Operation& test, std::int64_t distance) {
+  // While the next passes stay on the tape, they run from copies of the pass with one range
+  // test for all of them; each copy still tests its cell. Near the end of the tape the passes
+  // go back to one test each, so an error is found where it always was.
+  void emit_passes_sharing_tests(const Operation& test, SharedTests shared) {
     const std::size_t move = current_ - 1;
     const std::size_t first = program_[current_ + 1].target;
-    const bool forward = distance > 0;
-    const auto [lowest, highest] = group_pointer_range(distance);
+    const bool forward = shared.distance > 0;
+    const auto [lowest, highest] = group_pointer_range(shared.distance, shared.copies);
     const std::uint32_t bound = address_of_cell(forward ? highest : lowest);
     folded_jump_ = true;
     code_.compare_pointer(bound);
     const std::size_t to_single = code_.jump_if(forward ? Condition::Above : Condition::Below);
     const std::size_t group = code_.size();
     cells_.forget();
-    for (int pass = 0; pass < PASSES_PER_TEST; ++pass) {
+    for (int pass = 0; pass < shared.copies; ++pass) {
       emit_pass_copy(first, move);
       compare_cell_zero(0);
       jump_to_if(Condition::Equal, test.target);
