@@ -61,7 +61,7 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
     lower(compile_commands(text));
   }
   testing::ProgramGenerator generator(1);
-  for (int index = 0; index < 20'000; ++index) {
+  for (int index = 0; index < 40000; ++index) {
     const testing::GeneratedCase generated = generator.next();
     // Whole, and for a run from the middle of the tape, where fewer range tests are left.
     lower(compile_commands(generated.commands));
