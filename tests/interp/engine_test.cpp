@@ -8,6 +8,7 @@
 #include "test_names.h"
 
 #include "interp/compile_problem.h"
+#include "interp/literal_model.h"
 #include "interp/program.h"
 #include "interp/string_io.h"
 
@@ -36,6 +37,15 @@ std::string ones_every(std::size_t stride, std::size_t first, std::size_t& last)
   for (last = first; last + stride <= TAPE_LAST_CELL; last += stride) commands += std::string(stride, '>') + "+";
   return commands;
 }
+
+// Cells `first`, `first` + 10 and on up to the tape's end hold 1; the pointer ends on the last.
+std::string ones_every_ten(std::size_t first) {
+  std::size_t last = 0;
+  return ones_every(10, first, last);
+}
+
+// From the last of those ones back to the first, when the cell 10 before it is 0.
+const std::string WALK_BACK = "[<<<<<<<<<<]>>>>>>>>>>";
 
 // Scans whose stride is as wide as the spare bytes around the tape, and one cell wider,
 // which the engines take another way: off either end from a one on the end cell, so that
@@ -255,6 +265,52 @@ TEST_P(EngineTest, TapeKeepsItsStateBetweenRuns) {
   run(">+++", tape, io);
   run(".", tape, io);
   EXPECT_EQ(io.output(), "\x03");
+}
+
+// Passes of walks by 10, short and long (the long ones hold copy loops over cells that are
+// 0), setting the cell 6 ahead of them or 4 behind to 1.
+const std::string RIGHT_WALKS[] = {"[>>>>>>[-]+>>>>]", "[>>>>>>[-]+<[->+<]<[->+<]<[->+<]<[->+<]<[->+<]>>>>>>>>>]"};
+const std::string LEFT_WALKS[] = {"[<<<<<<[-]+<<<<]", "[<<<<<<[-]+>[-<+>]>[-<+>]>[-<+>]>[-<+>]>[-<+>]<<<<<<<<<]",
+                                  "[>>>>[-]+<<<<<<<<<<<<<<]",
+                                  "[>>>>[-]+>[-<+>]>[-<+>]>[-<+>]>[-<+>]>[-<+>]<<<<<<<<<<<<<<<<<<<]"};
+
+// Long walks over cells that hold 1: most passes share their range tests, the last ones near
+// the end do not. A walk that leaves the tape fails, whether its last pass does so after its
+// write or before it; one that stops on a zero at the very end finishes with the tape the
+// plain reading leaves. The first cells vary so that the last pass falls on each place among
+// the passes that share a test.
+TEST_P(EngineTest, LongWalksEndWhereThePlainReadingEndsThem) {
+  struct Walk {
+    std::string commands;
+    RunEnding ending;
+  };
+  std::vector<Walk> walks;
+  // Ones on cells 10 to 29990, the pointer on the last: a walk stops on cell 30000 or cell 0.
+  const std::string stopping = ones_every_ten(10) + "[-]<<<<<<<<<<";
+  for (int skipped = 0; skipped < 4; ++skipped) {
+    const std::string on(static_cast<std::size_t>(10 * skipped), '>');
+    const std::string back(static_cast<std::size_t>(10 * skipped), '<');
+    for (const std::string& walk : RIGHT_WALKS) {
+      walks.push_back({ones_every_ten(13) + WALK_BACK + on + walk, RunEnding::TapeOverflow});
+      walks.push_back({ones_every_ten(17) + WALK_BACK + on + walk, RunEnding::TapeOverflow});
+      walks.push_back({stopping + WALK_BACK + on + walk, RunEnding::Finished});
+    }
+    for (const std::string& walk : LEFT_WALKS) {
+      walks.push_back({ones_every_ten(3) + back + walk, RunEnding::TapeOverflow});
+      walks.push_back({ones_every_ten(7) + back + walk, RunEnding::TapeOverflow});
+      walks.push_back({stopping + back + walk, RunEnding::Finished});
+    }
+  }
+  for (const Walk& walk : walks) {
+    Tape tape;
+    StringIo io;
+    const std::string shown = walk.commands.substr(walk.commands.find_first_not_of('>'), 60);
+    ASSERT_EQ(run(walk.commands, tape, io), walk.ending) << shown;
+    if (walk.ending != RunEnding::Finished) continue;
+    const testing::ModelRun model = testing::run_literal_model(walk.commands, "", 10'000'000);
+    ASSERT_TRUE(model.finished_within_budget);
+    EXPECT_TRUE(tape.cells == model.cells && tape.data_pointer == model.data_pointer) << shown;
+  }
 }
 
 TEST_P(EngineTest, TestsCountFromWhereTheRunStarts) {

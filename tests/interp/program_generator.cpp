@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/limits.h"
+
 namespace plix::testing {
 namespace {
 
@@ -88,7 +90,8 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
         text += ']';
       }
       const int back = first_move < -1 ? 1 + below(-first_move - 1) : first_move > 1 ? -1 - below(first_move - 1) : 0;
-      append_move(text, back != 0 && chance(50) ? back : (chance(50) ? 1 : -1) * (1 + below(3)));
+      const int stride = chance(80) ? 1 + below(3) : 4 + below(9);
+      append_move(text, back != 0 && chance(50) ? back : (chance(50) ? 1 : -1) * stride);
       if (chance(50)) text += '-';
       text += ']';
       break;
@@ -213,6 +216,16 @@ GeneratedCase ProgramGenerator::next() {
   if (start == 3) {
     for (int cell = below(8); cell >= 0; --cell) text += chance(85) ? "+>" : ">";
     append_move(text, -below(12));
+  }
+  if (start == 4) {
+    // A long run of nonzero cells at either end, for loops that walk it in many passes
+    // and then leave the tape.
+    const int length = 100 + below(200);
+    const int first = chance(50) ? below(40) : TAPE_LAST_CELL + 1 - length - below(40);
+    text.append(static_cast<std::size_t>(first), '>');
+    for (int cell = 1; cell < length; ++cell) text += "+>";
+    text += '+';
+    append_move(text, -below(length));
   }
   generated.start_length = text.size();
   if (chance(30)) {

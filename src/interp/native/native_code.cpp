@@ -172,9 +172,16 @@ class Generator {
   }
 
   // The start of an operation before the current one is known; a later one keeps the jumps
-  // waiting for it.
+  // waiting for it. While a pass is copied, jumps to the pass's operations land in the copy.
   void jump_at(std::size_t site, std::uint32_t target) {
-    if (target <= current_) {
+    if (copy_.active && target >= copy_.first && target <= copy_.last) {
+      const std::size_t slot = target - copy_.first;
+      if (target <= current_) {
+        code_.patch(site, copy_starts_[slot]);
+      } else {
+        copy_waiting_[slot] = chained(copy_waiting_[slot], site);
+      }
+    } else if (target <= (copy_.active ? copy_.resume : current_)) {
       code_.patch(site, starts_[target]);
     } else {
       starts_[target] = chained(starts_[target], site);
@@ -252,7 +259,9 @@ class Generator {
     }
   }
 
-  void emit(const Operation& operation) {
+  // Copied passes call it too; kept inline in the loop over the program, whose speed is most
+  // of what generating code costs.
+  [[gnu::always_inline]] void emit(const Operation& operation) {
     switch (operation.code) {
       case Opcode::Add: emit_add(operation); break;
       case Opcode::Set: emit_set(operation); break;
@@ -357,13 +366,19 @@ class Generator {
 
   void emit_static_loop(const Operation& loop) {
     if (ends_pass_of_moving_loop() && pass_stops_on_spare_bytes(loop)) {
-      emit_next_pass_test_on_spare_bytes(loop);
+      if (const int copies = copies_of_pass(); copies != 0)
+        emit_copied_passes_on_spare_bytes(loop, copies);
+      else
+        emit_next_pass_test_on_spare_bytes(loop);
       return;
     }
     if (!zero_flag_holds_cell(0)) compare_cell_zero(0);
     jump_to_if(Condition::Equal, loop.target);
     if (ends_pass_of_moving_loop()) {
-      emit_next_pass_test(loop);
+      if (const std::optional<SharedTests> shared = passes_sharing_tests())
+        emit_passes_sharing_tests(loop, *shared);
+      else
+        emit_next_pass_test(loop);
       return;
     }
     for (const std::size_t site : jumps_off_tape(loop.low, loop.high)) {
@@ -445,7 +460,13 @@ class Generator {
     move_pointer(loop_end.offset);
     compare_cell_zero(0);
     jump_to_if(Condition::NotEqual, loop_end.target);
-    if (loop_end.offset < 0) {
+    exit_if_moved_off_tape(loop_end.offset);
+  }
+
+  // After a loop whose last move may have left the tape onto the zero spare bytes: the error,
+  // reported before anything else happens.
+  void exit_if_moved_off_tape(std::int32_t last_move) {
+    if (last_move < 0) {
       code_.compare_pointer(address_of_cell(0));
       exit_if(Condition::Below, Exit::TapeOverflow);
     } else {
@@ -531,13 +552,37 @@ class Generator {
     folded_jump_ = true;
     compare_cell_zero(0);
     jump_to_if(Condition::NotEqual, again);
-    if (program_[current_ - 1].offset < 0) {
-      code_.compare_pointer(address_of_cell(0));
-      exit_if(Condition::Below, Exit::TapeOverflow);
-    } else {
-      code_.compare_pointer(address_of_cell(TAPE_LAST_CELL));
-      exit_if(Condition::Above, Exit::TapeOverflow);
+    exit_if_moved_off_tape(program_[current_ - 1].offset);
+    jump_to(test.target);
+  }
+
+  // A moving loop's pass laid out again, one copy after another, runs that many passes
+  // between two range tests or two jumps back: four copies of a short pass, two of a longer
+  // one, none past a length (in operations) that would make the code large for little gain.
+  static constexpr int MOST_COPIES = 4;
+  static constexpr std::size_t LONGEST_PASS_IN_FOUR = 16;
+  static constexpr std::size_t LONGEST_PASS_IN_TWO = 48;
+
+  // Copies of the pass run one after another, each testing its cell: the loop jumps back
+  // once per `copies` passes.
+  void emit_copied_passes_on_spare_bytes(const Operation& test, int copies) {
+    const std::size_t move = current_ - 1;
+    const std::size_t first = program_[current_ + 1].target;
+    folded_jump_ = true;
+    std::size_t leave[MOST_COPIES];
+    compare_cell_zero(0);
+    leave[0] = code_.jump_if(Condition::Equal);
+    const std::size_t group = code_.size();
+    cells_.forget();
+    for (int pass = 0; pass < copies; ++pass) {
+      emit_pass_copy(first, move);
+      compare_cell_zero(0);
+      if (pass + 1 < copies) leave[pass + 1] = code_.jump_if(Condition::Equal);
     }
+    code_.patch(code_.jump_if(Condition::NotEqual), group);
+    for (int pass = 0; pass < copies; ++pass) code_.patch(leave[pass], code_.size());
+    cells_.forget();
+    exit_if_moved_off_tape(program_[move].offset);
     jump_to(test.target);
   }
 
@@ -561,6 +606,122 @@ class Generator {
       return;
     }
     jump_to(test.alternative);
+  }
+
+  // How many times the pass of the moving loop whose next-pass test is being emitted is laid
+  // out again after it, 0 when it is not: it must end in a Move and hold nothing whose code
+  // depends on where it is emitted (a static loop's test folds the jump after it; a far path
+  // comes back to its original).
+  int copies_of_pass() const {
+    const std::size_t move = current_ - 1;
+    const std::size_t first = program_[current_ + 1].target;
+    if (program_[move].code != Opcode::Move || first > move || move - first > LONGEST_PASS_IN_TWO) return 0;
+    for (std::size_t index = first; index < move; ++index) {
+      const Opcode code = program_[index].code;
+      if (code == Opcode::StaticLoop || code == Opcode::MultiplyChecked || code == Opcode::Scan) return 0;
+    }
+    return move - first > LONGEST_PASS_IN_FOUR ? 2 : MOST_COPIES;
+  }
+
+  // How far the pass from `first` to its final Move moves the pointer, following either every
+  // forward branch or none: every pass moves by the same distance, so both ways agree, or the
+  // pass is not copied.
+  std::optional<std::int64_t> pass_distance(std::size_t first, std::size_t move) const {
+    std::int64_t ways[2] = {0, 0};
+    for (int way = 0; way < 2; ++way) {
+      std::size_t index = first;
+      while (index < move) {
+        const Operation& operation = program_[index];
+        if (moves_pointer(operation.code)) ways[way] += operation.offset;
+        const bool branches =
+            way == 1 && (operation.code == Opcode::LoopStart || operation.code == Opcode::JumpIfAbove);
+        if (operation.code != Opcode::Jump && !branches) {
+          ++index;
+          continue;
+        }
+        if (operation.target <= index || operation.target > move) return std::nullopt;
+        index = operation.target;
+      }
+    }
+    if (ways[0] != ways[1]) return std::nullopt;
+    return ways[0] + program_[move].offset;
+  }
+
+  static bool moves_pointer(Opcode code) {
+    return code == Opcode::Move || code == Opcode::LoopStart || code == Opcode::LoopEnd || code == Opcode::JumpIfAbove;
+  }
+
+  // The pointer indexes from which the next `copies` passes, each moving by `distance`, stay
+  // on the tape: the next pass's test, stretched by the moves of the passes after it. Empty
+  // when the moves go the way the test does not look.
+  PointerRange group_pointer_range(std::int64_t distance, int copies) const {
+    const Operation& test = program_[current_];
+    if (distance > 0 ? test.low != 0 : test.high != 0) return {1, 0};
+    const std::int64_t stretch = distance * (copies - 1);
+    const std::int64_t low = std::int64_t{test.low} + std::min<std::int64_t>(stretch, 0);
+    const std::int64_t high = std::int64_t{test.high} + std::max<std::int64_t>(stretch, 0);
+    return {std::max<std::int64_t>(0, -low), std::min<std::int64_t>(TAPE_LAST_CELL, TAPE_LAST_CELL - high)};
+  }
+
+  // How the passes may share their range tests: the pass distance and the copies.
+  struct SharedTests {
+    std::int64_t distance;
+    int copies;
+  };
+  std::optional<SharedTests> passes_sharing_tests() const {
+    const int copies = copies_of_pass();
+    if (copies == 0) return std::nullopt;
+    const std::optional<std::int64_t> distance = pass_distance(program_[current_ + 1].target, current_ - 1);
+    if (!distance || *distance == 0 || *distance < -TAPE_LAST_CELL || *distance > TAPE_LAST_CELL) return std::nullopt;
+    const PointerRange range = group_pointer_range(*distance, copies);
+    if (range.lowest > range.highest) return std::nullopt;
+    return SharedTests{*distance, copies};
+  }
+
+  // While the next passes stay on the tape, they run from copies of the pass with one range
+  // test for all of them; each copy still tests its cell. Near the end of the tape the passes
+  // go back to one test each, so an error is found where it always was.
+  void emit_passes_sharing_tests(const Operation& test, SharedTests shared) {
+    const std::size_t move = current_ - 1;
+    const std::size_t first = program_[current_ + 1].target;
+    const bool forward = shared.distance > 0;
+    const auto [lowest, highest] = group_pointer_range(shared.distance, shared.copies);
+    const std::uint32_t bound = address_of_cell(forward ? highest : lowest);
+    folded_jump_ = true;
+    code_.compare_pointer(bound);
+    const std::size_t to_single = code_.jump_if(forward ? Condition::Above : Condition::Below);
+    const std::size_t group = code_.size();
+    cells_.forget();
+    for (int pass = 0; pass < shared.copies; ++pass) {
+      emit_pass_copy(first, move);
+      compare_cell_zero(0);
+      jump_to_if(Condition::Equal, test.target);
+    }
+    code_.compare_pointer(bound);
+    code_.patch(code_.jump_if(forward ? Condition::BelowOrEqual : Condition::AboveOrEqual), group);
+    code_.patch(to_single, code_.size());
+    cells_.forget();
+    emit_next_pass_test(test);
+  }
+
+  // Emits program[first..move] again; its jumps to operations in that span land in the copy.
+  void emit_pass_copy(std::size_t first, std::size_t move) {
+    const std::size_t test = current_;
+    copy_starts_.assign(move - first + 1, 0);
+    copy_waiting_.assign(move - first + 1, 0);
+    copy_ = {true, first, move, test};
+    for (std::size_t index = first; index <= move; ++index) {
+      // Until now the copy's start held the jumps waiting for it.
+      resolve(copy_waiting_[index - first], code_.size());
+      copy_starts_[index - first] = code_.size();
+      current_ = index;
+      if (jump_targets_[index] != 0) cells_.forget();
+      flags_hold_ = index > first && jump_targets_[index] == 0 && program_[index - 1].code == Opcode::Add;
+      emit(program_[index]);
+    }
+    copy_.active = false;
+    current_ = test;
+    flags_hold_ = false;
   }
 
   void move_pointer(std::int32_t delta) {
@@ -680,7 +841,17 @@ class Generator {
   std::vector<FarPath> far_paths_;
   std::uint32_t end_jumps_ = 0;  // the jumps waiting for the end
   CellCache cells_;
-  bool folded_jump_ = false;  // the operation after this one is a jump already made
+  bool folded_jump_ = false;              // the operation after this one is a jump already made
+  // The pass being copied: its operations, and the operation that emission resumes at.
+  struct PassCopy {
+    bool active = false;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t resume = 0;
+  };
+  PassCopy copy_;
+  std::vector<std::size_t> copy_starts_;     // where each operation of a copied pass begins
+  std::vector<std::uint32_t> copy_waiting_;  // the jumps waiting for each of them, chained
 };
 
 }  // namespace

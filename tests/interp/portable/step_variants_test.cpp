@@ -56,15 +56,15 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
   // move; a scan after a tested move that ends a loop; a loop over ten-cell digits whose
   // pass starts with a decrement chain, each level adding to two cells; one whose pass
   // clears a cell, then moves one cell on and another into the cleared one, or into it
-  // and the next.
+  // and the next; one whose pass moves one cell on, then another into two.
   for (const std::string_view text :
        {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]",
         ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]",
-        ",[>>>>>>>>[-]<<[->+<]<[->>>+<<<]>>>>>]", ",[>>>>>>>>[-]<<[->+<]<[->>>+>+<<<<]>>>>>]"}) {
+        ",[>>>>>>>>[-]<<[->+<]<[->>>+<<<]>>>>>]", ",[>>>>>>>>[-]<<[->+<]<[->>>+>+<<<<]>>>>>]", ",[>>>>>>>>[->+<]<[->>>+>+<<<<]>>>>>>]"}) {
     lower(compile_commands(text));
   }
   testing::ProgramGenerator generator(1);
-  for (int index = 0; index < 20'000; ++index) {
+  for (int index = 0; index < 40000; ++index) {
     const testing::GeneratedCase generated = generator.next();
     // Whole, and for a run from the middle of the tape, where fewer range tests are left.
     lower(compile_commands(generated.commands));
