@@ -10,6 +10,7 @@
 #include "interp/command_list.h"
 #include "interp/large_buffer.h"
 #include "interp/layout.h"
+#include "interp/passes/loop_plans.h"
 #include "interp/passes/pass_list.h"
 
 namespace plix {
@@ -120,7 +121,10 @@ struct Mode {
 
 class Compiler {
  public:
-  Compiler(const CommandList& list, const PassList& passes) : list_(list), passes_(passes) {
+  Compiler(const CommandList& list, const PassList& passes)
+      : list_(list),
+        passes_(passes),
+        multiply_decides_(!passes.loop_recognisers.empty() && passes.loop_recognisers.front().run == plan_multiply_loop) {
     reserve_large(program_, list.commands.size() + 16);
   }
 
@@ -218,6 +222,11 @@ class Compiler {
     Stretch& stretch = range.stretch;
     recognise_idiom(list_, index, range.idiom);
     const LoopShape& shape = list_.shape_of(index);
+    if (range.idiom.kind == IdiomKind::Multiply && multiply_decides_) {
+      // Most loops of a large text: the plan is known without asking the recognisers.
+      add_multiply(stretch, range.idiom, shape, mode);
+      return command.partner();
+    }
     const std::optional<std::int64_t> origin_before = range.origin;
     std::optional<std::int64_t> pointer;
     if (range.origin) pointer = *range.origin + stretch.position;
@@ -624,6 +633,8 @@ class Compiler {
 
   const CommandList& list_;
   const PassList& passes_;
+  // The first recogniser is the multiply loop's, which plans every multiply loop as a group.
+  bool multiply_decides_;
   Program program_;
 };
 
