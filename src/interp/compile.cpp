@@ -218,15 +218,21 @@ class Compiler {
   // Compiles the loop that opens at `index` as its plan says, and returns the index of
   // the last command it took: the bracket itself when the loop stays open.
   std::uint32_t compile_loop_open(RangeState& range, std::uint32_t index, Mode mode) {
-    const Command& command = list_.commands[index];
-    Stretch& stretch = range.stretch;
     recognise_idiom(list_, index, range.idiom);
-    const LoopShape& shape = list_.shape_of(index);
     if (range.idiom.kind == IdiomKind::Multiply && multiply_decides_) {
       // Most loops of a large text: the plan is known without asking the recognisers.
-      add_multiply(stretch, range.idiom, shape, mode);
-      return command.partner();
+      add_multiply(range.stretch, range.idiom, list_.shape_of(index), mode);
+      return list_.commands[index].partner();
     }
+    return compile_planned_loop(range, index, mode);
+  }
+
+  // Compiles the loop that opens at `index`, whose idiom is recognised, as the first
+  // recogniser that knows it plans it; returns as compile_loop_open does.
+  std::uint32_t compile_planned_loop(RangeState& range, std::uint32_t index, Mode mode) {
+    const Command& command = list_.commands[index];
+    Stretch& stretch = range.stretch;
+    const LoopShape& shape = list_.shape_of(index);
     const std::optional<std::int64_t> origin_before = range.origin;
     std::optional<std::int64_t> pointer;
     if (range.origin) pointer = *range.origin + stretch.position;
