@@ -124,7 +124,8 @@ class Compiler {
   Compiler(const CommandList& list, const PassList& passes)
       : list_(list),
         passes_(passes),
-        multiply_decides_(!passes.loop_recognisers.empty() && passes.loop_recognisers.front().run == plan_multiply_loop) {
+        multiply_decides_(!passes.loop_recognisers.empty() &&
+                          passes.loop_recognisers.front().run == plan_multiply_loop) {
     reserve_large(program_, list.commands.size() + 16);
   }
 
