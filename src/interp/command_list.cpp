@@ -210,7 +210,8 @@ class Lister {
   // Adds a run that does not fit the command before it or one of its own to the first
   // `size` commands, and returns how many there are then. Only a run longer than any that
   // most_commands counts as one makes more than one command, so the list may grow here.
-  std::size_t add_long_run(std::size_t size, char symbol, std::size_t length) {
+  // Rare, so kept out of line, away from the loop over the text.
+  [[gnu::cold]] std::size_t add_long_run(std::size_t size, char symbol, std::size_t length) {
     FilledVector<Command>& commands = list_.commands;
     while (length > 0) {
       if (size > 0 && commands[size - 1].symbol == symbol && commands[size - 1].value < LONGEST_RUN) {

@@ -10,6 +10,7 @@
 #include "interp/command_list.h"
 #include "interp/large_buffer.h"
 #include "interp/layout.h"
+#include "interp/passes/loop_plans.h"
 #include "interp/passes/pass_list.h"
 
 namespace plix {
@@ -120,7 +121,11 @@ struct Mode {
 
 class Compiler {
  public:
-  Compiler(const CommandList& list, const PassList& passes) : list_(list), passes_(passes) {
+  Compiler(const CommandList& list, const PassList& passes)
+      : list_(list),
+        passes_(passes),
+        multiply_decides_(!passes.loop_recognisers.empty() &&
+                          passes.loop_recognisers.front().run == plan_multiply_loop) {
     reserve_large(program_, list.commands.size() + 16);
   }
 
@@ -214,9 +219,20 @@ class Compiler {
   // Compiles the loop that opens at `index` as its plan says, and returns the index of
   // the last command it took: the bracket itself when the loop stays open.
   std::uint32_t compile_loop_open(RangeState& range, std::uint32_t index, Mode mode) {
+    recognise_idiom(list_, index, range.idiom);
+    if (range.idiom.kind == IdiomKind::Multiply && multiply_decides_) {
+      // Most loops of a large text: the plan is known without asking the recognisers.
+      add_multiply(range.stretch, range.idiom, list_.shape_of(index), mode);
+      return list_.commands[index].partner();
+    }
+    return compile_planned_loop(range, index, mode);
+  }
+
+  // Compiles the loop that opens at `index`, whose idiom is recognised, as the first
+  // recogniser that knows it plans it; returns as compile_loop_open does.
+  std::uint32_t compile_planned_loop(RangeState& range, std::uint32_t index, Mode mode) {
     const Command& command = list_.commands[index];
     Stretch& stretch = range.stretch;
-    recognise_idiom(list_, index, range.idiom);
     const LoopShape& shape = list_.shape_of(index);
     const std::optional<std::int64_t> origin_before = range.origin;
     std::optional<std::int64_t> pointer;
@@ -624,6 +640,8 @@ class Compiler {
 
   const CommandList& list_;
   const PassList& passes_;
+  // The first recogniser is the multiply loop's, which plans every multiply loop as a group.
+  bool multiply_decides_;
   Program program_;
 };
 

@@ -71,12 +71,23 @@ std::size_t collect_changes(const CommandList& list, std::uint32_t first, std::u
 
 }  // namespace
 
+namespace {
+
 // Newton's iteration: odd * odd = 1 (mod 8), and each step doubles the bits that are right.
-std::uint8_t inverse_modulo_256(std::uint8_t odd) {
-  unsigned inverse = odd;
-  for (int step = 0; step < 2; ++step) inverse = inverse * (2 - odd * inverse);
-  return static_cast<std::uint8_t>(inverse);
-}
+// Made once for every odd byte, since every multiply loop asks for one.
+constexpr std::array<std::uint8_t, 128> INVERSES_MODULO_256 = [] {
+  std::array<std::uint8_t, 128> inverses{};
+  for (unsigned odd = 1; odd < 256; odd += 2) {
+    unsigned inverse = odd;
+    for (int step = 0; step < 2; ++step) inverse = inverse * (2 - odd * inverse);
+    inverses[odd / 2] = static_cast<std::uint8_t>(inverse);
+  }
+  return inverses;
+}();
+
+}  // namespace
+
+std::uint8_t inverse_modulo_256(std::uint8_t odd) { return INVERSES_MODULO_256[odd / 2]; }
 
 void recognise_idiom(const CommandList& list, std::uint32_t open, LoopIdiom& idiom) {
   idiom.kind = IdiomKind::None;
