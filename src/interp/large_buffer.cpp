@@ -80,7 +80,7 @@ void* take_block(std::size_t bytes) {
   std::byte* raw = nullptr;
   if (bytes >= ALIGNED_FROM) {
     const std::size_t whole = (bytes + HEADER + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    raw = static_cast<std::byte*>(::operator new(whole, std::align_val_t{HUGE_PAGE}));
+    raw = static_cast<std::byte*>(::operator new (whole, std::align_val_t{HUGE_PAGE}));
     advise_large(raw, whole);
   } else {
     raw = static_cast<std::byte*>(::operator new(bytes + HEADER));
@@ -101,7 +101,7 @@ void give_back_block(void* block) noexcept {
   }
   if (given.start == nullptr) return;
   if (given.capacity >= ALIGNED_FROM) {
-    ::operator delete(given.start - HEADER, std::align_val_t{HUGE_PAGE});
+    ::operator delete (given.start - HEADER, std::align_val_t{HUGE_PAGE});
   } else {
     ::operator delete(given.start - HEADER);
   }

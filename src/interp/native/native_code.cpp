@@ -841,7 +841,7 @@ class Generator {
   std::vector<FarPath> far_paths_;
   std::uint32_t end_jumps_ = 0;  // the jumps waiting for the end
   CellCache cells_;
-  bool folded_jump_ = false;              // the operation after this one is a jump already made
+  bool folded_jump_ = false;  // the operation after this one is a jump already made
   // The pass being copied: its operations, and the operation that emission resumes at.
   struct PassCopy {
     bool active = false;
