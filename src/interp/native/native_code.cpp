@@ -103,17 +103,13 @@ class Generator {
         wide_scans_(wide_scans),
         // About what an operation takes, so that the code seldom grows.
         code_(program.size() * 12 + 256),
-        jump_targets_(program.size(), 0),
-        settling_heads_(program.size(), false) {
+        jump_targets_(program.size(), 0) {
     reserve_large(starts_, program.size());
     starts_.resize(program.size());
-    for (const Operation& operation : program) {
-      if (has(operation.code, MULTIPLY_HEAD) && settles_cells(operation)) {
-        settling_heads_[static_cast<std::size_t>(&operation - program.data())] = true;
-      } else if (operation.code == Opcode::Multiply) {
-        // A multiply group that sets no cells but its own runs straight through.
-        continue;
-      }
+    for (std::size_t index = 0; index < program.size(); ++index) {
+      const Operation& operation = program[index];
+      // A multiply group that sets no cells but its own runs straight through.
+      if (operation.code == Opcode::Multiply && !settles_cells(index)) continue;
       if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = 1;
       if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = 1;
     }
@@ -232,11 +228,16 @@ class Generator {
     for (const std::size_t site : jumps_off_tape(low, high)) exit_at(site, Exit::TapeOverflow);
   }
 
-  // Whether the multiply group that `head` starts sets cells besides its own.
-  bool settles_cells(const Operation& head) const {
-    const std::optional<MultiplyGroup> group =
-        multiply_group_at(program_, static_cast<std::size_t>(&head - program_.data()));
-    return !group || group->setting_count() != 0;
+  // Whether the multiply group that `program_[head]` starts sets cells besides its own, or is
+  // no well-formed group: anything but additions straight up to the clear of its factor's
+  // cell. Asked of every head, so it walks the group once and builds nothing.
+  bool settles_cells(std::size_t head) const {
+    const std::size_t clear = program_[head].target;
+    if (clear <= head || clear >= program_.size()) return true;
+    for (std::size_t at = head + 1; at < clear; ++at) {
+      if (program_[at].code != Opcode::MultiplyAdd) return true;
+    }
+    return program_[clear].code != Opcode::Set || program_[clear].offset != program_[head].offset;
   }
 
   // With a zero factor the additions add nothing, so only settings need a branch.
@@ -246,7 +247,7 @@ class Generator {
       code_.load_cell(head.offset);
     else
       code_.register_to_eax(cell);
-    if (settling_heads_[static_cast<std::size_t>(&head - program_.data())]) {
+    if (settles_cells(static_cast<std::size_t>(&head - program_.data()))) {
       code_.test_eax();
       jump_to_if(Condition::Equal, head.target);
     }
@@ -673,7 +674,6 @@ class Generator {
   x86::Assembler code_;
   StageVector<std::uint32_t> starts_;       // where each operation's code starts, once emitted
   StageVector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
-  std::vector<bool> settling_heads_;        // multiply heads whose group sets cells besides its own
   std::size_t current_ = 0;                 // the operation being emitted
   bool flags_hold_ = false;                 // the flags are those of the Add just before it
   std::uint32_t exit_jumps_[static_cast<std::size_t>(Exit::Count)] = {};  // the jumps waiting for each exit
