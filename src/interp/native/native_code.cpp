@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "common/limits.h"
 #include "interp/io.h"
@@ -668,7 +669,7 @@ class Generator {
     std::uint32_t skip;
   };
 
-  const Program& program_;
+  std::span<const Operation> program_;  // held as its start and size, which the loops read often
   std::uint32_t tape_address_;
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
