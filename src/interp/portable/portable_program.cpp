@@ -251,14 +251,19 @@ class Lowering {
     return {head, settings, settings};
   }
 
-  // The mark of a compact group at `head` (its additions plus 1), or 0.
+  // The mark of a compact group at `head` (its additions plus 1), or 0: at most two
+  // additions straight up to the clear of the factor's cell, none of them joins. Asked of
+  // every head, so it walks the group once and builds nothing.
   std::uint8_t compact_mark(std::size_t head) const {
-    const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
-    if (!group || group->setting_count() != 0 || group->addition_count() > 2) return 0;
-    for (std::size_t member = head + 1; member <= group->clear; ++member) {
-      if (joins_[member] != 0) return 0;
+    constexpr std::size_t MOST_ADDITIONS = 2;
+    const std::size_t clear = program_[head].target;
+    if (clear <= head || clear >= program_.size() || clear - head - 1 > MOST_ADDITIONS) return 0;
+    for (std::size_t member = head + 1; member < clear; ++member) {
+      if (program_[member].code != Opcode::MultiplyAdd || joins_[member] != 0) return 0;
     }
-    return static_cast<std::uint8_t>(group->addition_count() + 1);
+    const Operation& last = program_[clear];
+    if (last.code != Opcode::Set || last.offset != program_[head].offset || joins_[clear] != 0) return 0;
+    return static_cast<std::uint8_t>(clear - head);
   }
 
   std::uint32_t step_at(std::uint32_t operation) const {
