@@ -300,6 +300,10 @@ class Lowering {
   // The end of a pass of a moving loop from `first` on, none of it reached otherwise. The
   // first operation may start the step when `starts` is set.
   std::optional<MovingPassEnd> moving_loop_end(std::size_t first, bool starts) const {
+    // Only a Move or the test itself can begin a pass end: most steps need no closer look.
+    if (first >= program_.size() || (program_[first].code != Opcode::Move && program_[first].code != Opcode::StaticLoop)) {
+      return std::nullopt;
+    }
     const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, first);
     if (!end) return std::nullopt;
     for (std::size_t at = first; at <= end->jump; ++at) {
