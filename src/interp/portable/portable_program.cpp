@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -535,7 +536,7 @@ class Lowering {
     return group->clear;
   }
 
-  const Program& program_;
+  std::span<const Operation> program_;  // held as its start and size, which the loops read often
   StageVector<std::uint8_t> joins_;     // operations that control reaches from elsewhere: 1, else 0
   StageVector<std::uint8_t> compact_;   // at the head of each compact multiply group, its mark
   StageVector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
