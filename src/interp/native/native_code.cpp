@@ -124,7 +124,6 @@ class Generator {
       starts_[index] = static_cast<std::uint32_t>(code_.size());
       current_ = index;
       if (jump_targets_[index] != 0) cells_.forget();
-      flags_hold_ = index > 0 && jump_targets_[index] == 0 && program_[index - 1].code == Opcode::Add;
       if (folded_jump_) {
         // The jump was made by the test before it.
         folded_jump_ = false;
@@ -399,7 +398,9 @@ class Generator {
   // Whether the zero flag already tells whether cell(offset) is 0: the operation just
   // emitted added to that cell, and no jump lands between the two.
   bool zero_flag_holds_cell(std::int32_t offset) const {
-    return flags_hold_ && program_[current_ - 1].offset == offset;
+    if (current_ == 0 || jump_targets_[current_] != 0) return false;
+    const Operation& before = program_[current_ - 1];
+    return before.code == Opcode::Add && before.offset == offset;
   }
 
   // Moves the pointer as a loop bracket does and leaves in the zero flag whether the cell
@@ -462,7 +463,8 @@ class Generator {
   bool read_again(std::int32_t offset) const {
     constexpr std::size_t LOOK_AHEAD = 16;
     std::int64_t cell = offset;
-    for (std::size_t index = current_ + 1; index < program_.size() && index <= current_ + LOOK_AHEAD; ++index) {
+    const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
+    for (std::size_t index = current_ + 1; index < end; ++index) {
       if (jump_targets_[index] != 0) return false;
       const Operation& operation = program_[index];
       switch (operation.code) {
@@ -676,7 +678,6 @@ class Generator {
   StageVector<std::uint32_t> starts_;       // where each operation's code starts, once emitted
   StageVector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
   std::size_t current_ = 0;                 // the operation being emitted
-  bool flags_hold_ = false;                 // the flags are those of the Add just before it
   std::uint32_t exit_jumps_[static_cast<std::size_t>(Exit::Count)] = {};  // the jumps waiting for each exit
   std::vector<FarPath> far_paths_;
   std::uint32_t end_jumps_ = 0;  // the jumps waiting for the end
