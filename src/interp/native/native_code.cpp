@@ -53,10 +53,10 @@ class CellCache {
  public:
   static constexpr int SIZE = 4;
 
-  // The register holding cell(offset), or -1.
+  // The register holding cell(offset), or -1. No two registers hold the same cell.
   int find(std::int32_t offset) const {
     for (int index = 0; index < SIZE; ++index) {
-      if (held_[index] && offsets_[index] == offset) return index;
+      if (offsets_[index] == offset) return index;
     }
     return -1;
   }
@@ -65,31 +65,28 @@ class CellCache {
   int take(std::int32_t offset) {
     const int index = next_;
     next_ = (next_ + 1) % SIZE;
-    held_[index] = true;
     offsets_[index] = offset;
     return index;
   }
 
   // The pointer moved by `delta`: the same cells now sit at other offsets.
   void shift(std::int32_t delta) {
-    for (int index = 0; index < SIZE; ++index) {
-      if (!held_[index]) continue;
-      const std::int64_t moved = std::int64_t{offsets_[index]} - delta;
-      if (moved < INT32_MIN || moved > INT32_MAX) {
-        held_[index] = false;
-      } else {
-        offsets_[index] = static_cast<std::int32_t>(moved);
-      }
+    for (std::int64_t& held : offsets_) {
+      const std::int64_t moved = held - delta;
+      held = moved < INT32_MIN || moved > INT32_MAX ? NONE : moved;
     }
   }
 
   void forget() {
-    for (bool& held : held_) held = false;
+    for (std::int64_t& held : offsets_) held = NONE;
   }
 
  private:
-  std::int32_t offsets_[SIZE] = {};
-  bool held_[SIZE] = {};
+  // A register that holds no cell holds this offset, which no cell has and no shift
+  // brings back within reach: the search is one comparison a register.
+  static constexpr std::int64_t NONE = std::int64_t{INT32_MIN} * 4;
+
+  std::int64_t offsets_[SIZE] = {NONE, NONE, NONE, NONE};
   int next_ = 0;
 };
 
