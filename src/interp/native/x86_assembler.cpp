@@ -30,7 +30,10 @@ void Assembler::epilogue() {
 
 void Assembler::grow() {
   if (code_.capacity() >= MOST_CODE) throw CodeTooLarge();
+  const std::size_t written = size();
   code_.grow(std::min(2 * code_.capacity(), MOST_CODE));
+  end_ = code_.data() + written;
+  limit_ = room_limit();
 }
 
 }  // namespace plix::x86

@@ -63,9 +63,10 @@ class Assembler {
   static constexpr std::size_t MOST_CODE = std::size_t{1} << 30;
 
   /// Room for about `expected` bytes of code, which grows when more is needed.
-  explicit Assembler(std::size_t expected) : code_(std::min(expected, MOST_CODE / 2) + Encoding::CAPACITY) {}
+  explicit Assembler(std::size_t expected)
+      : code_(std::min(expected, MOST_CODE / 2) + Encoding::CAPACITY), end_(code_.data()), limit_(room_limit()) {}
 
-  std::size_t size() const { return size_; }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - code_.data()); }
   /// The code made so far, taken out of the assembler without a copy.
   CodeBuffer take_code() { return std::move(code_); }
 
@@ -133,16 +134,21 @@ class Assembler {
  private:
   // The next instruction, written in the room after the code, which always holds CAPACITY
   // bytes.
-  Encoding start() { return Encoding(code_.data() + size_); }
+  Encoding start() { return Encoding(end_); }
   void append(const Encoding& encoding) {
-    size_ += encoding.size();
-    if (code_.capacity() - size_ < Encoding::CAPACITY) grow();
+    end_ += encoding.size();
+    if (end_ > limit_) grow();
   }
+  // The furthest the code may reach with room for one more instruction after it.
+  std::uint8_t* room_limit() const { return code_.data() + (code_.capacity() - Encoding::CAPACITY); }
   void grow();
   std::size_t jump_with(Encoding& encoding);
 
   CodeBuffer code_;
-  std::size_t size_ = 0;
+  // Where the next instruction goes, and how far the code may reach before it grows: kept
+  // as pointers, since nearly every instruction reads and moves them.
+  std::uint8_t* end_;
+  std::uint8_t* limit_;
 };
 
 // The emitters are defined here, inline: the generator calls one or more for nearly every
