@@ -41,7 +41,7 @@ constexpr bool rows_in_kind_order() {
 static_assert(rows_in_kind_order());
 
 // The ending that runs operation `code`, or nothing when it is no ending of its own.
-std::optional<Ending> ending_of_operation(Opcode code) {
+constexpr std::optional<Ending> ending_of_operation(Opcode code) {
   switch (code) {
     case Opcode::Move: return Ending::Move;
     case Opcode::Check: return Ending::Check;
@@ -58,10 +58,29 @@ std::optional<Ending> ending_of_operation(Opcode code) {
   }
 }
 
+// The kind that runs each operation after each prefix, NO_STEP_KIND where there is none:
+// asked for nearly every step, so a table rather than a switch and a second look-up.
+struct FusedKindTable {
+  std::uint8_t kinds[PREFIX_COUNT][OPCODE_COUNT];
+};
+constexpr FusedKindTable make_fused_kind_table() {
+  FusedKindTable table{};
+  for (std::size_t prefix = 0; prefix < PREFIX_COUNT; ++prefix) {
+    for (std::size_t code = 0; code < OPCODE_COUNT; ++code) {
+      const std::optional<Ending> ending = ending_of_operation(static_cast<Opcode>(code));
+      table.kinds[prefix][code] =
+          ending ? STEP_KIND_TABLE.kinds[prefix][static_cast<std::size_t>(*ending)] : NO_STEP_KIND;
+    }
+  }
+  return table;
+}
+constexpr FusedKindTable FUSED_KIND_TABLE = make_fused_kind_table();
+
 // The variant that runs operation `code` after `prefix`, or nothing when the table has none.
 std::optional<StepKind> fused_kind(Prefix prefix, Opcode code) {
-  const std::optional<Ending> ending = ending_of_operation(code);
-  return ending ? find_step_kind(prefix, *ending) : std::nullopt;
+  const std::uint8_t kind = FUSED_KIND_TABLE.kinds[static_cast<std::size_t>(prefix)][static_cast<std::size_t>(code)];
+  if (kind == NO_STEP_KIND) return std::nullopt;
+  return static_cast<StepKind>(kind);
 }
 
 // The ending that also runs the plain LoopEnd step it leads to, or the same ending.
