@@ -132,8 +132,9 @@ class Lowering {
     // way, its unchecked copy falls straight through to the code after the loop.
     std::vector<std::size_t> moved;  // the StaticLoop of each copy moved to the end
     std::size_t from = 0;
-    for (std::size_t index = 0; index < program_.size(); ++index) {
-      if (!is_movable_copy(index)) continue;
+    for (const std::size_t index : static_loops_) {
+      // A static loop inside a copy already lowered moves along with it.
+      if (index < from || !is_movable_copy(index)) continue;
       const Operation& loop = program_[index];
       lower_segment(from, loop.alternative - 1);
       // The Jump over the checked copy goes: what reached it reaches the code after the
@@ -141,7 +142,6 @@ class Lowering {
       step_of_[loop.alternative - 1] = static_cast<std::uint32_t>(steps_.size());
       from = loop.target;
       moved.push_back(index);
-      index = loop.target - 1;
     }
     lower_segment(from, program_.size());
     for (const std::size_t index : moved) {
@@ -243,10 +243,12 @@ class Lowering {
     if (!joins_.empty()) joins_[0] = 1;
     // The marks are bytes, which may alias anything: a size taken once is not loaded again
     // after every mark.
-    for (const Operation& operation : program_) {
+    for (std::size_t index = 0; index < program_.size(); ++index) {
+      const Operation& operation = program_[index];
       // A compact multiply group's skip stays inside its step.
       if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = 1;
       if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = 1;
+      if (operation.code == Opcode::StaticLoop) static_loops_.push_back(index);
     }
     const std::size_t size = program_.size();
     for (std::size_t index = 0; index < size; ++index) {
@@ -562,6 +564,7 @@ class Lowering {
   StageVector<PortableStep> steps_;
   StageVector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
+  std::vector<std::size_t> static_loops_;  // the StaticLoops, in order, found with the joins
 };
 
 }  // namespace
