@@ -196,7 +196,7 @@ class Lowering {
   void thread_jumps() {
     // Where control lands from each step when its cell holds 0, found back to front so
     // that long runs of loop ends cost linear time.
-    StageVector<std::uint32_t> lands(steps_.size());
+    FilledVector<std::uint32_t> lands(steps_.size());  // each written below before it is read
     for (std::size_t index = steps_.size(); index-- > 0;) {
       lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1]
                                                                                 : static_cast<std::uint32_t>(index);
@@ -204,7 +204,7 @@ class Lowering {
     for (PortableStep& step : steps_) {
       if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
     }
-    StageVector<StepKind> inlined(steps_.size());
+    FilledVector<StepKind> inlined(steps_.size());  // each written below before it is read
     for (std::size_t index = 0; index < steps_.size(); ++index) {
       const PortableStep& step = steps_[index];
       const PortableStep* leads_to = nullptr;
