@@ -323,7 +323,8 @@ class Lowering {
   // first operation may start the step when `starts` is set.
   std::optional<MovingPassEnd> moving_loop_end(std::size_t first, bool starts) const {
     // Only a Move or the test itself can begin a pass end: most steps need no closer look.
-    if (first >= program_.size() || (program_[first].code != Opcode::Move && program_[first].code != Opcode::StaticLoop)) {
+    if (first >= program_.size() ||
+        (program_[first].code != Opcode::Move && program_[first].code != Opcode::StaticLoop)) {
       return std::nullopt;
     }
     const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, first);
@@ -564,7 +565,8 @@ class Lowering {
   StageVector<PortableStep> steps_;
   StageVector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
-  std::vector<std::size_t> static_loops_;  // the StaticLoops, in order, found with the joins
+  // The StaticLoops, in order, found with the joins.
+  std::vector<std::size_t> static_loops_;
 };
 
 }  // namespace
