@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace plix {
 
@@ -17,6 +18,18 @@ std::optional<LowTape> LowTape::copy_of(const Tape& tape) {
 #else
   (void)tape;
   return std::nullopt;
+#endif
+}
+
+bool LowTape::granted() {
+#if defined(MAP_32BIT)
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  void* start = ::mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  if (start == MAP_FAILED) return false;
+  ::munmap(start, page);
+  return true;
+#else
+  return false;
 #endif
 }
 

@@ -17,6 +17,8 @@ class LowTape {
 
   /// A copy of `tape`'s cells; nothing when no memory below 2 GiB is granted.
   static std::optional<LowTape> copy_of(const Tape& tape);
+  /// Whether memory below 2 GiB is granted at all, asked with one page rather than a tape.
+  static bool granted();
 
   LowTape(LowTape&& other) noexcept;
   LowTape& operator=(LowTape&&) = delete;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "common/limits.h"
 #include "interp/io.h"
@@ -52,10 +53,10 @@ class CellCache {
  public:
   static constexpr int SIZE = 4;
 
-  // The register holding cell(offset), or -1.
+  // The register holding cell(offset), or -1. No two registers hold the same cell.
   int find(std::int32_t offset) const {
     for (int index = 0; index < SIZE; ++index) {
-      if (held_[index] && offsets_[index] == offset) return index;
+      if (offsets_[index] == offset) return index;
     }
     return -1;
   }
@@ -64,31 +65,28 @@ class CellCache {
   int take(std::int32_t offset) {
     const int index = next_;
     next_ = (next_ + 1) % SIZE;
-    held_[index] = true;
     offsets_[index] = offset;
     return index;
   }
 
   // The pointer moved by `delta`: the same cells now sit at other offsets.
   void shift(std::int32_t delta) {
-    for (int index = 0; index < SIZE; ++index) {
-      if (!held_[index]) continue;
-      const std::int64_t moved = std::int64_t{offsets_[index]} - delta;
-      if (moved < INT32_MIN || moved > INT32_MAX) {
-        held_[index] = false;
-      } else {
-        offsets_[index] = static_cast<std::int32_t>(moved);
-      }
+    for (std::int64_t& held : offsets_) {
+      const std::int64_t moved = held - delta;
+      held = moved < INT32_MIN || moved > INT32_MAX ? NONE : moved;
     }
   }
 
   void forget() {
-    for (bool& held : held_) held = false;
+    for (std::int64_t& held : offsets_) held = NONE;
   }
 
  private:
-  std::int32_t offsets_[SIZE] = {};
-  bool held_[SIZE] = {};
+  // A register that holds no cell holds this offset, which no cell has and no shift
+  // brings back within reach: the search is one comparison a register.
+  static constexpr std::int64_t NONE = std::int64_t{INT32_MIN} * 4;
+
+  std::int64_t offsets_[SIZE] = {NONE, NONE, NONE, NONE};
   int next_ = 0;
 };
 
@@ -103,17 +101,13 @@ class Generator {
         wide_scans_(wide_scans),
         // About what an operation takes, so that the code seldom grows.
         code_(program.size() * 12 + 256),
-        jump_targets_(program.size(), 0),
-        settling_heads_(program.size(), false) {
+        jump_targets_(program.size(), 0) {
     reserve_large(starts_, program.size());
     starts_.resize(program.size());
-    for (const Operation& operation : program) {
-      if (has(operation.code, MULTIPLY_HEAD) && settles_cells(operation)) {
-        settling_heads_[static_cast<std::size_t>(&operation - program.data())] = true;
-      } else if (operation.code == Opcode::Multiply) {
-        // A multiply group that sets no cells but its own runs straight through.
-        continue;
-      }
+    for (std::size_t index = 0; index < program.size(); ++index) {
+      const Operation& operation = program[index];
+      // A multiply group that sets no cells but its own runs straight through.
+      if (operation.code == Opcode::Multiply && !settles_cells(index)) continue;
       if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = 1;
       if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = 1;
     }
@@ -126,8 +120,8 @@ class Generator {
       resolve(starts_[index], code_.size());
       starts_[index] = static_cast<std::uint32_t>(code_.size());
       current_ = index;
+      flags_lost_ = false;
       if (jump_targets_[index] != 0) cells_.forget();
-      flags_hold_ = index > 0 && jump_targets_[index] == 0 && program_[index - 1].code == Opcode::Add;
       if (folded_jump_) {
         // The jump was made by the test before it.
         folded_jump_ = false;
@@ -239,11 +233,16 @@ class Generator {
     for (const std::size_t site : jumps_off_tape(low, high)) exit_at(site, Exit::TapeOverflow);
   }
 
-  // Whether the multiply group that `head` starts sets cells besides its own.
-  bool settles_cells(const Operation& head) const {
-    const std::optional<MultiplyGroup> group =
-        multiply_group_at(program_, static_cast<std::size_t>(&head - program_.data()));
-    return !group || group->setting_count() != 0;
+  // Whether the multiply group that `program_[head]` starts sets cells besides its own, or is
+  // no well-formed group: anything but additions straight up to the clear of its factor's
+  // cell. Asked of every head, so it walks the group once and builds nothing.
+  bool settles_cells(std::size_t head) const {
+    const std::size_t clear = program_[head].target;
+    if (clear <= head || clear >= program_.size()) return true;
+    for (std::size_t at = head + 1; at < clear; ++at) {
+      if (program_[at].code != Opcode::MultiplyAdd) return true;
+    }
+    return program_[clear].code != Opcode::Set || program_[clear].offset != program_[head].offset;
   }
 
   // With a zero factor the additions add nothing, so only settings need a branch.
@@ -253,7 +252,7 @@ class Generator {
       code_.load_cell(head.offset);
     else
       code_.register_to_eax(cell);
-    if (settling_heads_[static_cast<std::size_t>(&head - program_.data())]) {
+    if (settles_cells(static_cast<std::size_t>(&head - program_.data()))) {
       code_.test_eax();
       jump_to_if(Condition::Equal, head.target);
     }
@@ -412,7 +411,9 @@ class Generator {
   // Whether the zero flag already tells whether cell(offset) is 0: the operation just
   // emitted added to that cell, and no jump lands between the two.
   bool zero_flag_holds_cell(std::int32_t offset) const {
-    return flags_hold_ && program_[current_ - 1].offset == offset;
+    if (current_ == 0 || flags_lost_ || jump_targets_[current_] != 0) return false;
+    const Operation& before = program_[current_ - 1];
+    return before.code == Opcode::Add && before.offset == offset;
   }
 
   // Moves the pointer as a loop bracket does and leaves in the zero flag whether the cell
@@ -481,7 +482,8 @@ class Generator {
   bool read_again(std::int32_t offset) const {
     constexpr std::size_t LOOK_AHEAD = 16;
     std::int64_t cell = offset;
-    for (std::size_t index = current_ + 1; index < program_.size() && index <= current_ + LOOK_AHEAD; ++index) {
+    const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
+    for (std::size_t index = current_ + 1; index < end; ++index) {
       if (jump_targets_[index] != 0) return false;
       const Operation& operation = program_[index];
       switch (operation.code) {
@@ -520,7 +522,7 @@ class Generator {
   // changes no cell on the side it moves towards. Its other side lies where the pass
   // before it has been, on the tape.
   bool pass_stops_on_spare_bytes(const Operation& test) const {
-    if (current_ == 0 || jump_targets_[current_] != 0) return false;
+    if (current_ == 0 || flags_lost_ || jump_targets_[current_] != 0) return false;
     const Operation& move = program_[current_ - 1];
     if (move.code != Opcode::Move || jump_targets_[current_ - 1] != 0) return false;
     const std::int32_t distance = move.offset;
@@ -715,13 +717,14 @@ class Generator {
       resolve(copy_waiting_[index - first], code_.size());
       copy_starts_[index - first] = code_.size();
       current_ = index;
+      // What comes just before a copy's first operation is not the operation before it.
+      flags_lost_ = index == first;
       if (jump_targets_[index] != 0) cells_.forget();
-      flags_hold_ = index > first && jump_targets_[index] == 0 && program_[index - 1].code == Opcode::Add;
       emit(program_[index]);
     }
     copy_.active = false;
     current_ = test;
-    flags_hold_ = false;
+    flags_lost_ = true;
   }
 
   void move_pointer(std::int32_t delta) {
@@ -828,20 +831,19 @@ class Generator {
     std::uint32_t skip;
   };
 
-  const Program& program_;
+  std::span<const Operation> program_;  // held as its start and size, which the loops read often
   std::uint32_t tape_address_;
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
   StageVector<std::uint32_t> starts_;       // where each operation's code starts, once emitted
   StageVector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
-  std::vector<bool> settling_heads_;        // multiply heads whose group sets cells besides its own
   std::size_t current_ = 0;                 // the operation being emitted
-  bool flags_hold_ = false;                 // the flags are those of the Add just before it
   std::uint32_t exit_jumps_[static_cast<std::size_t>(Exit::Count)] = {};  // the jumps waiting for each exit
   std::vector<FarPath> far_paths_;
   std::uint32_t end_jumps_ = 0;  // the jumps waiting for the end
   CellCache cells_;
   bool folded_jump_ = false;  // the operation after this one is a jump already made
+  bool flags_lost_ = false;   // code since the operation before this one set the flags
   // The pass being copied: its operations, and the operation that emission resumes at.
   struct PassCopy {
     bool active = false;

@@ -37,12 +37,14 @@ std::optional<RunEnding> run_native(const Program& program, Tape& tape, ProgramI
 }
 
 bool native_engine_available() {
-  // A system that refuses executable memory refuses it for every request alike.
+  // A system that refuses executable memory, or memory below 2 GiB, refuses it for every
+  // request alike, so one small request of each tells: a whole tape would cost more than
+  // a short program's run.
   static const bool available = [] {
     try {
       CodeBuffer code(1);
       code.data()[0] = 0xC3;  // ret
-      return ExecutableMemory::from(std::move(code)).has_value() && LowTape::copy_of(Tape{}).has_value();
+      return ExecutableMemory::from(std::move(code)).has_value() && LowTape::granted();
     } catch (const std::bad_alloc&) {
       return false;
     }

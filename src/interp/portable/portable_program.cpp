@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -40,7 +41,7 @@ constexpr bool rows_in_kind_order() {
 static_assert(rows_in_kind_order());
 
 // The ending that runs operation `code`, or nothing when it is no ending of its own.
-std::optional<Ending> ending_of_operation(Opcode code) {
+constexpr std::optional<Ending> ending_of_operation(Opcode code) {
   switch (code) {
     case Opcode::Move: return Ending::Move;
     case Opcode::Check: return Ending::Check;
@@ -57,10 +58,29 @@ std::optional<Ending> ending_of_operation(Opcode code) {
   }
 }
 
+// The kind that runs each operation after each prefix, NO_STEP_KIND where there is none:
+// asked for nearly every step, so a table rather than a switch and a second look-up.
+struct FusedKindTable {
+  std::uint8_t kinds[PREFIX_COUNT][OPCODE_COUNT];
+};
+constexpr FusedKindTable make_fused_kind_table() {
+  FusedKindTable table{};
+  for (std::size_t prefix = 0; prefix < PREFIX_COUNT; ++prefix) {
+    for (std::size_t code = 0; code < OPCODE_COUNT; ++code) {
+      const std::optional<Ending> ending = ending_of_operation(static_cast<Opcode>(code));
+      table.kinds[prefix][code] =
+          ending ? STEP_KIND_TABLE.kinds[prefix][static_cast<std::size_t>(*ending)] : NO_STEP_KIND;
+    }
+  }
+  return table;
+}
+constexpr FusedKindTable FUSED_KIND_TABLE = make_fused_kind_table();
+
 // The variant that runs operation `code` after `prefix`, or nothing when the table has none.
 std::optional<StepKind> fused_kind(Prefix prefix, Opcode code) {
-  const std::optional<Ending> ending = ending_of_operation(code);
-  return ending ? find_step_kind(prefix, *ending) : std::nullopt;
+  const std::uint8_t kind = FUSED_KIND_TABLE.kinds[static_cast<std::size_t>(prefix)][static_cast<std::size_t>(code)];
+  if (kind == NO_STEP_KIND) return std::nullopt;
+  return static_cast<StepKind>(kind);
 }
 
 // The ending that also runs the plain LoopEnd step it leads to, or the same ending.
@@ -112,8 +132,9 @@ class Lowering {
     // way, its unchecked copy falls straight through to the code after the loop.
     std::vector<std::size_t> moved;  // the StaticLoop of each copy moved to the end
     std::size_t from = 0;
-    for (std::size_t index = 0; index < program_.size(); ++index) {
-      if (!is_movable_copy(index)) continue;
+    for (const std::size_t index : static_loops_) {
+      // A static loop inside a copy already lowered moves along with it.
+      if (index < from || !is_movable_copy(index)) continue;
       const Operation& loop = program_[index];
       lower_segment(from, loop.alternative - 1);
       // The Jump over the checked copy goes: what reached it reaches the code after the
@@ -121,7 +142,6 @@ class Lowering {
       step_of_[loop.alternative - 1] = static_cast<std::uint32_t>(steps_.size());
       from = loop.target;
       moved.push_back(index);
-      index = loop.target - 1;
     }
     lower_segment(from, program_.size());
     for (const std::size_t index : moved) {
@@ -176,7 +196,7 @@ class Lowering {
   void thread_jumps() {
     // Where control lands from each step when its cell holds 0, found back to front so
     // that long runs of loop ends cost linear time.
-    StageVector<std::uint32_t> lands(steps_.size());
+    FilledVector<std::uint32_t> lands(steps_.size());  // each written below before it is read
     for (std::size_t index = steps_.size(); index-- > 0;) {
       lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1]
                                                                                 : static_cast<std::uint32_t>(index);
@@ -184,7 +204,7 @@ class Lowering {
     for (PortableStep& step : steps_) {
       if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
     }
-    StageVector<StepKind> inlined(steps_.size());
+    FilledVector<StepKind> inlined(steps_.size());  // each written below before it is read
     for (std::size_t index = 0; index < steps_.size(); ++index) {
       const PortableStep& step = steps_[index];
       const PortableStep* leads_to = nullptr;
@@ -299,10 +319,12 @@ class Lowering {
     if (!joins_.empty()) joins_[0] = 1;
     // The marks are bytes, which may alias anything: a size taken once is not loaded again
     // after every mark.
-    for (const Operation& operation : program_) {
+    for (std::size_t index = 0; index < program_.size(); ++index) {
+      const Operation& operation = program_[index];
       // A compact multiply group's skip stays inside its step.
       if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = 1;
       if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = 1;
+      if (operation.code == Opcode::StaticLoop) static_loops_.push_back(index);
     }
     const std::size_t size = program_.size();
     for (std::size_t index = 0; index < size; ++index) {
@@ -327,14 +349,19 @@ class Lowering {
     return {head, settings, settings};
   }
 
-  // The mark of a compact group at `head` (its additions plus 1), or 0.
+  // The mark of a compact group at `head` (its additions plus 1), or 0: at most two
+  // additions straight up to the clear of the factor's cell, none of them joins. Asked of
+  // every head, so it walks the group once and builds nothing.
   std::uint8_t compact_mark(std::size_t head) const {
-    const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
-    if (!group || group->setting_count() != 0 || group->addition_count() > 2) return 0;
-    for (std::size_t member = head + 1; member <= group->clear; ++member) {
-      if (joins_[member] != 0) return 0;
+    constexpr std::size_t MOST_ADDITIONS = 2;
+    const std::size_t clear = program_[head].target;
+    if (clear <= head || clear >= program_.size() || clear - head - 1 > MOST_ADDITIONS) return 0;
+    for (std::size_t member = head + 1; member < clear; ++member) {
+      if (program_[member].code != Opcode::MultiplyAdd || joins_[member] != 0) return 0;
     }
-    return static_cast<std::uint8_t>(group->addition_count() + 1);
+    const Operation& last = program_[clear];
+    if (last.code != Opcode::Set || last.offset != program_[head].offset || joins_[clear] != 0) return 0;
+    return static_cast<std::uint8_t>(clear - head);
   }
 
   std::uint32_t step_at(std::uint32_t operation) const {
@@ -371,6 +398,11 @@ class Lowering {
   // The end of a pass of a moving loop from `first` on, none of it reached otherwise. The
   // first operation may start the step when `starts` is set.
   std::optional<MovingPassEnd> moving_loop_end(std::size_t first, bool starts) const {
+    // Only a Move or the test itself can begin a pass end: most steps need no closer look.
+    if (first >= program_.size() ||
+        (program_[first].code != Opcode::Move && program_[first].code != Opcode::StaticLoop)) {
+      return std::nullopt;
+    }
     const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, first);
     if (!end) return std::nullopt;
     for (std::size_t at = first; at <= end->jump; ++at) {
@@ -603,13 +635,15 @@ class Lowering {
     return group->clear;
   }
 
-  const Program& program_;
+  std::span<const Operation> program_;  // held as its start and size, which the loops read often
   StageVector<std::uint8_t> joins_;     // operations that control reaches from elsewhere: 1, else 0
   StageVector<std::uint8_t> compact_;   // at the head of each compact multiply group, its mark
   StageVector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
   StageVector<PortableStep> steps_;
   StageVector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
+  // The StaticLoops, in order, found with the joins.
+  std::vector<std::size_t> static_loops_;
 };
 
 }  // namespace
