@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "interp/large_buffer.h"
+
 namespace plix {
 
 /// Operations may touch cells this far off either end of the tape before the range test
@@ -117,7 +119,8 @@ struct Operation {
   std::uint32_t alternative = 0;
 };
 
-/// The last operation is Halt or Unbalanced, and every target lies inside the program.
-using Program = std::vector<Operation>;
+/// The last operation is Halt or Unbalanced, and every target lies inside the program. As
+/// large as the command text, so its storage is a large block (large_buffer.h).
+using Program = StageVector<Operation>;
 
 }  // namespace plix
