@@ -7,6 +7,9 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
+# A run takes a few milliseconds, in which the machine's noise is large: more runs than
+# elsewhere steady the median.
+COMPILE_RUNS="${COMPILE_RUNS:-40}"
 runner="$(bench_runner)"
 if [ -z "$runner" ]; then
   note "no bench runner in this tree: compiling speed is not measured"
@@ -32,5 +35,5 @@ for size in 100000 1000000; do
   done
 done
 note "timing compiling speed"
-hyperfine --style basic -N --warmup "$WARMUP" --runs "$RUNS" --export-json "$RESULTS_DIR/compile.json" \
+hyperfine --style basic -N --warmup "$WARMUP" --runs "$COMPILE_RUNS" --export-json "$RESULTS_DIR/compile.json" \
   "${commands[@]}" >&2
