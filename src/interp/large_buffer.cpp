@@ -22,7 +22,6 @@ constexpr std::size_t KEPT_FROM = std::size_t{64} << 10;
 // Blocks from this size start on a huge page and fill whole huge pages, so that all of a
 // block can be advised as large (the allocator's own blocks start just past a small page).
 // Elsewhere, where memory cannot be handed back, the padding would only be lost.
-constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr std::size_t ALIGNED_FROM = HUGE_PAGE / 2;
 #else

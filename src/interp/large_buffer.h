@@ -11,6 +11,10 @@
 
 namespace plix {
 
+/// The size of a huge page, where the system has them: only whole huge pages of a buffer
+/// can be advised as large.
+inline constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
 /// Hints that [start, start + bytes) is about to be filled; does nothing where the system
 /// knows no such hint, and a refused hint changes nothing but the speed.
 void advise_large(void* start, std::size_t bytes);

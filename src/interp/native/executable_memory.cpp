@@ -21,7 +21,6 @@ std::size_t whole_pages(std::size_t bytes) {
 // A fresh mapping of `size` bytes that starts on a huge page: the code is written from its
 // start, and only the whole huge pages in a mapping can be huge.
 void* map_on_huge_page(std::size_t size) {
-  constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
   if (size > SIZE_MAX - HUGE_PAGE) throw std::bad_alloc();
   void* mapped = ::mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
@@ -36,7 +35,6 @@ void* map_on_huge_page(std::size_t size) {
 
 CodeBuffer::CodeBuffer(std::size_t capacity) {
   // Code of less than a huge page is better off in small pages, each filled at once.
-  constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
   const std::size_t size = whole_pages(capacity);
   void* start = nullptr;
   if (size >= HUGE_PAGE) {
