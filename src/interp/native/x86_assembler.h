@@ -139,6 +139,11 @@ class Assembler {
     end_ += encoding.size();
     if (end_ > limit_) grow();
   }
+  // `opcode`, then the operand [rbx+offset] with `reg` in the ModRM reg field.
+  void cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg, std::int32_t offset);
+  // The same, then a byte immediate.
+  void cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg, std::int32_t offset,
+                        std::uint8_t value);
   // The furthest the code may reach with room for one more instruction after it.
   std::uint8_t* room_limit() const { return code_.data() + (code_.capacity() - Encoding::CAPACITY); }
   void grow();
@@ -170,68 +175,42 @@ inline void cell_operand(Encoding& code, std::uint8_t reg, std::int32_t offset) 
 
 }  // namespace detail
 
-inline void Assembler::add_cell(std::int32_t offset, std::uint8_t value) {
+inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg,
+                                        std::int32_t offset) {
   Encoding code = start();
-  code.byte(0x80);
-  detail::cell_operand(code, 0, offset);
+  code.bytes(opcode);
+  detail::cell_operand(code, reg, offset);
+  append(code);
+}
+
+inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg,
+                                        std::int32_t offset, std::uint8_t value) {
+  Encoding code = start();
+  code.bytes(opcode);
+  detail::cell_operand(code, reg, offset);
   code.byte(value);
   append(code);
 }
 
-inline void Assembler::set_cell(std::int32_t offset, std::uint8_t value) {
-  Encoding code = start();
-  code.byte(0xC6);
-  detail::cell_operand(code, 0, offset);
-  code.byte(value);
-  append(code);
-}
+inline void Assembler::add_cell(std::int32_t offset, std::uint8_t value) { cell_instruction({0x80}, 0, offset, value); }
+
+inline void Assembler::set_cell(std::int32_t offset, std::uint8_t value) { cell_instruction({0xC6}, 0, offset, value); }
 
 inline void Assembler::compare_cell_zero(std::int32_t offset) { compare_cell(offset, 0); }
 
 inline void Assembler::compare_cell(std::int32_t offset, std::uint8_t value) {
-  Encoding code = start();
-  code.byte(0x80);
-  detail::cell_operand(code, 7, offset);
-  code.byte(value);
-  append(code);
+  cell_instruction({0x80}, 7, offset, value);
 }
 
-inline void Assembler::load_cell(std::int32_t offset) {
-  Encoding code = start();
-  code.byte(0x0F);
-  code.byte(0xB6);
-  detail::cell_operand(code, 0, offset);
-  append(code);
-}
+inline void Assembler::load_cell(std::int32_t offset) { cell_instruction({0x0F, 0xB6}, 0, offset); }
 
-inline void Assembler::load_cell_argument(std::int32_t offset) {
-  Encoding code = start();
-  code.byte(0x0F);
-  code.byte(0xB6);
-  detail::cell_operand(code, 6, offset);
-  append(code);
-}
+inline void Assembler::load_cell_argument(std::int32_t offset) { cell_instruction({0x0F, 0xB6}, 6, offset); }
 
-inline void Assembler::store_cell(std::int32_t offset) {
-  Encoding code = start();
-  code.byte(0x88);
-  detail::cell_operand(code, 0, offset);
-  append(code);
-}
+inline void Assembler::store_cell(std::int32_t offset) { cell_instruction({0x88}, 0, offset); }
 
-inline void Assembler::add_al_to_cell(std::int32_t offset) {
-  Encoding code = start();
-  code.byte(0x00);
-  detail::cell_operand(code, 0, offset);
-  append(code);
-}
+inline void Assembler::add_al_to_cell(std::int32_t offset) { cell_instruction({0x00}, 0, offset); }
 
-inline void Assembler::subtract_al_from_cell(std::int32_t offset) {
-  Encoding code = start();
-  code.byte(0x28);
-  detail::cell_operand(code, 0, offset);
-  append(code);
-}
+inline void Assembler::subtract_al_from_cell(std::int32_t offset) { cell_instruction({0x28}, 0, offset); }
 
 inline void Assembler::multiply_eax_into_ecx(std::uint8_t factor) {
   Encoding code = start();
@@ -241,12 +220,7 @@ inline void Assembler::multiply_eax_into_ecx(std::uint8_t factor) {
   append(code);
 }
 
-inline void Assembler::add_cl_to_cell(std::int32_t offset) {
-  Encoding code = start();
-  code.byte(0x00);
-  detail::cell_operand(code, 1, offset);
-  append(code);
-}
+inline void Assembler::add_cl_to_cell(std::int32_t offset) { cell_instruction({0x00}, 1, offset); }
 
 inline void Assembler::move_pointer(std::int32_t delta) {
   Encoding code = start();
@@ -263,13 +237,7 @@ inline void Assembler::move_pointer(std::int32_t delta) {
   append(code);
 }
 
-inline void Assembler::move_pointer_keeping_flags(std::int32_t delta) {
-  Encoding code = start();
-  code.byte(0x48);
-  code.byte(0x8D);
-  detail::cell_operand(code, 3, delta);
-  append(code);
-}
+inline void Assembler::move_pointer_keeping_flags(std::int32_t delta) { cell_instruction({0x48, 0x8D}, 3, delta); }
 
 inline void Assembler::compare_pointer(std::uint32_t address) {
   Encoding code = start();
@@ -392,17 +360,11 @@ inline void Assembler::leave_vector_state() {
 
 // REX.R (0x44) puts r8-r15 in the ModRM reg field, REX.B (0x41) in its rm field.
 inline void Assembler::load_register(int cell_register, std::int32_t offset) {
-  Encoding code = start();
-  code.bytes({0x44, 0x0F, 0xB6});
-  detail::cell_operand(code, static_cast<std::uint8_t>(cell_register), offset);
-  append(code);
+  cell_instruction({0x44, 0x0F, 0xB6}, static_cast<std::uint8_t>(cell_register), offset);
 }
 
 inline void Assembler::store_register(int cell_register, std::int32_t offset) {
-  Encoding code = start();
-  code.bytes({0x44, 0x88});
-  detail::cell_operand(code, static_cast<std::uint8_t>(cell_register), offset);
-  append(code);
+  cell_instruction({0x44, 0x88}, static_cast<std::uint8_t>(cell_register), offset);
 }
 
 inline void Assembler::add_register(int cell_register, std::uint8_t value) {
