@@ -139,6 +139,12 @@ class Assembler {
     end_ += encoding.size();
     if (end_ > limit_) grow();
   }
+  // An instruction with no operand but its own bytes.
+  void fixed_instruction(std::initializer_list<std::uint8_t> bytes) {
+    Encoding code = start();
+    code.bytes(bytes);
+    append(code);
+  }
   // `opcode`, then the operand [rbx+offset] with `reg` in the ModRM reg field.
   void cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg, std::int32_t offset);
   // The same, then a byte immediate.
@@ -247,26 +253,11 @@ inline void Assembler::compare_pointer(std::uint32_t address) {
   append(code);
 }
 
-inline void Assembler::test_eax() {
-  Encoding code = start();
-  code.byte(0x85);
-  code.byte(0xC0);
-  append(code);
-}
+inline void Assembler::test_eax() { fixed_instruction({0x85, 0xC0}); }
 
-inline void Assembler::test_rax() {
-  Encoding code = start();
-  code.byte(0x48);
-  code.byte(0x85);
-  code.byte(0xC0);
-  append(code);
-}
+inline void Assembler::test_rax() { fixed_instruction({0x48, 0x85, 0xC0}); }
 
-inline void Assembler::pointer_from_index_in_rax() {
-  Encoding code = start();
-  code.bytes({0x49, 0x8D, 0x1C, 0x04});
-  append(code);
-}
+inline void Assembler::pointer_from_index_in_rax() { fixed_instruction({0x49, 0x8D, 0x1C, 0x04}); }
 
 inline void Assembler::scan_arguments(std::int32_t step) {
   Encoding code = start();
@@ -278,11 +269,7 @@ inline void Assembler::scan_arguments(std::int32_t step) {
   append(code);
 }
 
-inline void Assembler::io_argument() {
-  Encoding code = start();
-  code.bytes({0x4C, 0x89, 0xEF});  // mov rdi, r13
-  append(code);
-}
+inline void Assembler::io_argument() { fixed_instruction({0x4C, 0x89, 0xEF}); }
 
 inline void Assembler::call(std::uintptr_t address) {
   Encoding code = start();
@@ -308,17 +295,9 @@ inline void Assembler::set_ecx(std::int32_t value) {
   append(code);
 }
 
-inline void Assembler::decrement_ecx() {
-  Encoding code = start();
-  code.bytes({0xFF, 0xC9});
-  append(code);
-}
+inline void Assembler::decrement_ecx() { fixed_instruction({0xFF, 0xC9}); }
 
-inline void Assembler::zero_ymm0() {
-  Encoding code = start();
-  code.bytes({0xC5, 0xFD, 0xEF, 0xC0});
-  append(code);
-}
+inline void Assembler::zero_ymm0() { fixed_instruction({0xC5, 0xFD, 0xEF, 0xC0}); }
 
 inline void Assembler::zero_bytes_of_cells(std::int8_t offset) {
   Encoding code = start();
@@ -334,17 +313,9 @@ inline void Assembler::and_eax(std::uint32_t mask) {
   append(code);
 }
 
-inline void Assembler::lowest_bit_of_eax() {
-  Encoding code = start();
-  code.bytes({0x0F, 0xBC, 0xC8});
-  append(code);
-}
+inline void Assembler::lowest_bit_of_eax() { fixed_instruction({0x0F, 0xBC, 0xC8}); }
 
-inline void Assembler::highest_bit_of_eax() {
-  Encoding code = start();
-  code.bytes({0x0F, 0xBD, 0xC8});
-  append(code);
-}
+inline void Assembler::highest_bit_of_eax() { fixed_instruction({0x0F, 0xBD, 0xC8}); }
 
 inline void Assembler::pointer_plus_rcx(std::int8_t offset) {
   Encoding code = start();
@@ -352,11 +323,7 @@ inline void Assembler::pointer_plus_rcx(std::int8_t offset) {
   append(code);
 }
 
-inline void Assembler::leave_vector_state() {
-  Encoding code = start();
-  code.bytes({0xC5, 0xF8, 0x77});
-  append(code);
-}
+inline void Assembler::leave_vector_state() { fixed_instruction({0xC5, 0xF8, 0x77}); }
 
 // REX.R (0x44) puts r8-r15 in the ModRM reg field, REX.B (0x41) in its rm field.
 inline void Assembler::load_register(int cell_register, std::int32_t offset) {
