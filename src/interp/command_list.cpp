@@ -17,29 +17,29 @@ bool is_run_command(char symbol) { return symbol == '+' || symbol == '-' || symb
 // Longer runs are split, so that sums of counts stay far from overflowing.
 constexpr std::uint32_t LONGEST_RUN = 1u << 30;
 
-// The index past the bytes equal to text[from] that start there, eight at a time: pictures
-// draw long runs of one command.
-std::size_t end_of_run(std::string_view text, std::size_t from) {
-  const auto symbol = static_cast<unsigned char>(text[from]);
-  const std::uint64_t pattern = 0x0101010101010101ull * symbol;
-  std::size_t at = from + 1;
+// The end of the bytes equal to *from that start there, eight at a time: pictures draw long
+// runs of one command.
+const char* end_of_run(const char* from, const char* end) {
+  const auto symbol = static_cast<unsigned char>(*from);
+  const char* at = from + 1;
   // Most runs in written programs are short.
-  if (at == text.size() || static_cast<unsigned char>(text[at]) != symbol) return at;
-  while (at + 8 <= text.size()) {
+  if (at == end || static_cast<unsigned char>(*at) != symbol) return at;
+  const std::uint64_t pattern = 0x0101010101010101ull * symbol;
+  while (end - at >= 8) {
     std::uint64_t bytes;
-    std::memcpy(&bytes, text.data() + at, 8);
+    std::memcpy(&bytes, at, 8);
     const std::uint64_t differing = bytes ^ pattern;
     if (differing != 0) {
       // The first differing byte is the lowest one in memory order.
       if constexpr (std::endian::native == std::endian::little) {
-        return at + static_cast<std::size_t>(std::countr_zero(differing)) / 8;
+        return at + std::countr_zero(differing) / 8;
       } else {
-        return at + static_cast<std::size_t>(std::countl_zero(differing)) / 8;
+        return at + std::countl_zero(differing) / 8;
       }
     }
     at += 8;
   }
-  while (at < text.size() && static_cast<unsigned char>(text[at]) == symbol) ++at;
+  while (at != end && static_cast<unsigned char>(*at) == symbol) ++at;
   return at;
 }
 
@@ -124,6 +124,14 @@ LoopShape close_loop(const OpenLoop& inner, OpenLoop& outer) {
   return shape;
 }
 
+// Where the listing is: the next byte, the next command and the innermost open loop's
+// reach, which the bytes read since its last bracket changed.
+struct Cursor {
+  const char* at;
+  Command* next;
+  Reach reach;
+};
+
 // Folds runs, matches brackets and describes each loop, in one pass over the text; stops
 // at the first bracket without a partner. The lists are sized for the most the text can
 // give and the commands filled through local pointers, which their stores cannot alias. Loop
@@ -143,67 +151,49 @@ class Lister {
   }
 
   CommandList run() {
-    Command* first = list_.commands.data();
-    Command* next = first;
-    // Local copies: the stores of commands could alias the members.
-    const std::string_view text = text_;
-    OpenLoop* innermost = &open_[0];
-    for (std::size_t at = 0; at < text.size();) {
-      const char symbol = text[at];
-      const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
-      if (kind.is_run) {
-        const std::size_t end = end_of_run(text, at);
-        const std::size_t length = end - at;
-        at = end;
+    cursor_ = Cursor{text_.data(), list_.commands.data(), Reach{}};
+    const char* const end = text_.data() + text_.size();
+    while (cursor_.at != end) {
+      // Runs of + - > <, most of a text, in a loop of their own on local copies of the
+      // cursor, which stay in registers; any other byte goes to take_other.
+      const char* at = cursor_.at;
+      Command* next = cursor_.next;
+      Reach reach = cursor_.reach;
+      while (at != end) {
+        const char symbol = *at;
+        const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
+        if (!kind.is_run) break;
+        // The command before is another one: a run continuing it across ignored bytes is
+        // taken where those bytes are.
+        const char* run_end = end_of_run(at, end);
+        const auto length = static_cast<std::size_t>(run_end - at);
+        at = run_end;
         // Without a branch on the symbol, which a mixed text would often mispredict.
-        innermost->reach.move(static_cast<std::size_t>(kind.move) * length);
-        // The run merges with the one before it across ignored bytes.
-        const bool merges = next != first && next[-1].symbol == symbol;
-        if (merges && length <= LONGEST_RUN - next[-1].value) {
-          next[-1].value += static_cast<std::uint32_t>(length);
-        } else if (!merges && length <= LONGEST_RUN) {
+        reach.move(static_cast<std::size_t>(kind.move) * length);
+        if (length <= LONGEST_RUN) {
           *next++ = {symbol, static_cast<std::uint32_t>(length)};
         } else {
-          const std::size_t size = add_long_run(static_cast<std::size_t>(next - first), symbol, length);
-          first = list_.commands.data();
-          next = first + size;
+          next = add_long_run(next, symbol, length);
         }
-        continue;
       }
-      if (symbol == ']' && depth_ == 0) {
+      cursor_ = Cursor{at, next, reach};
+      if (at == end) break;
+      if (*at == ']' && depth_ == 0) {
         *next++ = {'!', 0};
-        return finish(static_cast<std::size_t>(next - first));
+        return finish(next);
       }
-      switch (symbol) {
-        case '[':
-          innermost = open(static_cast<std::uint32_t>(next - first), static_cast<std::uint32_t>(list_.loops.size()));
-          *next++ = {'[', 0};
-          break;
-        case ']':
-          first[innermost->open].value = static_cast<std::uint32_t>(next - first);
-          *next++ = {']', static_cast<std::uint32_t>(list_.loops.size())};
-          list_.loops.push_back(close_loop(*innermost, innermost[-1]));
-          --depth_;
-          --innermost;
-          break;
-        case '.':
-        case ',':
-          innermost->shape.has_io = true;
-          *next++ = {symbol, 0};
-          break;
-        default: break;
-      }
-      ++at;
+      take_other(end);
     }
+    Command* next = cursor_.next;
     if (depth_ > 0) {
       // A loop enclosing the outermost open bracket would have matched it, so that bracket
       // lies at the top level and the run ends there; the loops that closed since it opened
       // lie inside it and are gone with it.
-      next = first + open_[1].open;
+      next = list_.commands.data() + open_[1].open;
       list_.loops.resize(open_[1].loops_before);
       *next++ = {'!', 0};
     }
-    return finish(static_cast<std::size_t>(next - first));
+    return finish(next);
   }
 
  private:
@@ -211,8 +201,9 @@ class Lister {
   // `size` commands, and returns how many there are then. Only a run longer than any that
   // most_commands counts as one makes more than one command, so the list may grow here.
   // Rare, so kept out of line, away from the loop over the text.
-  [[gnu::cold]] std::size_t add_long_run(std::size_t size, char symbol, std::size_t length) {
+  [[gnu::cold]] Command* add_long_run(Command* next, char symbol, std::size_t length) {
     FilledVector<Command>& commands = list_.commands;
+    auto size = static_cast<std::size_t>(next - commands.data());
     while (length > 0) {
       if (size > 0 && commands[size - 1].symbol == symbol && commands[size - 1].value < LONGEST_RUN) {
         const auto taken =
@@ -227,25 +218,73 @@ class Lister {
         length -= taken;
       }
     }
-    return size;
+    return commands.data() + size;
+  }
+
+  // Takes the byte at `cursor_.at`, which is no run command and no bracket without a
+  // partner: a bracket, I/O, or an ignored byte, with the run after it when that run
+  // merges with the command before it.
+  void take_other(const char* end) {
+    Cursor& cursor = cursor_;
+    Command* const first = list_.commands.data();
+    OpenLoop* innermost = &open_[depth_];
+    const char symbol = *cursor.at++;
+    switch (symbol) {
+      case '[':
+        innermost->reach = cursor.reach;
+        open(static_cast<std::uint32_t>(cursor.next - first), static_cast<std::uint32_t>(list_.loops.size()));
+        cursor.reach = Reach{};
+        *cursor.next++ = {'[', 0};
+        break;
+      case ']':
+        first[innermost->open].value = static_cast<std::uint32_t>(cursor.next - first);
+        *cursor.next++ = {']', static_cast<std::uint32_t>(list_.loops.size())};
+        innermost->reach = cursor.reach;
+        list_.loops.push_back(close_loop(*innermost, innermost[-1]));
+        --depth_;
+        cursor.reach = innermost[-1].reach;
+        break;
+      case '.':
+      case ',':
+        innermost->shape.has_io = true;
+        *cursor.next++ = {symbol, 0};
+        break;
+      default: {
+        // The run after an ignored byte merges with the one before it.
+        if (cursor.at == end || cursor.next == first) break;
+        const char following = *cursor.at;
+        const RunKind kind = RUN_KINDS[static_cast<unsigned char>(following)];
+        Command& before = cursor.next[-1];
+        if (before.symbol != following || !kind.is_run) break;
+        const char* run_end = end_of_run(cursor.at, end);
+        const auto length = static_cast<std::size_t>(run_end - cursor.at);
+        cursor.at = run_end;
+        cursor.reach.move(static_cast<std::size_t>(kind.move) * length);
+        if (length <= LONGEST_RUN - before.value) {
+          before.value += static_cast<std::uint32_t>(length);
+        } else {
+          cursor.next = add_long_run(cursor.next, following, length);
+        }
+        break;
+      }
+    }
   }
 
   // The frames of open loops are kept when their loops close and reused by the next ones.
-  // Returns the new innermost frame.
-  OpenLoop* open(std::uint32_t index, std::uint32_t loops_before) {
+  void open(std::uint32_t index, std::uint32_t loops_before) {
     open_[depth_].shape.innermost = false;
     ++depth_;
     if (depth_ == open_.size()) open_.emplace_back();
     open_[depth_] = OpenLoop{index, loops_before, LoopShape{}, Reach{}};
-    return &open_[depth_];
   }
 
-  CommandList finish(std::size_t commands) {
-    list_.commands.resize(commands);
+  CommandList finish(const Command* next) {
+    list_.commands.resize(static_cast<std::size_t>(next - list_.commands.data()));
     return std::move(list_);
   }
 
   std::string_view text_;
+  Cursor cursor_{};
   CommandList list_;
   std::vector<OpenLoop> open_;
   std::size_t depth_ = 0;  // open_[depth_] is the innermost open loop; 0 the top level
