@@ -150,9 +150,6 @@ class Compiler {
     RangeState(Program& program, std::optional<std::int64_t> start)
         : stretch(program), boundary(index_of(program)), origin(start) {}
     Stretch stretch;
-    // Loops inside loops that return to their start are compiled twice, and recognised
-    // again each time: that costs less than keeping what was found for every loop.
-    LoopIdiom idiom;
     std::vector<std::uint32_t> open_loops;
     std::vector<OpenChain> chains;
     // Where the operations of the current stretch begin, and whether the cell under the
@@ -219,10 +216,10 @@ class Compiler {
   // Compiles the loop that opens at `index` as its plan says, and returns the index of
   // the last command it took: the bracket itself when the loop stays open.
   std::uint32_t compile_loop_open(RangeState& range, std::uint32_t index, Mode mode) {
-    recognise_idiom(list_, index, range.idiom);
-    if (range.idiom.kind == IdiomKind::Multiply && multiply_decides_) {
+    recognise_idiom(list_, index, idiom_);
+    if (idiom_.kind == IdiomKind::Multiply && multiply_decides_) {
       // Most loops of a large text: the plan is known without asking the recognisers.
-      add_multiply(range.stretch, range.idiom, list_.shape_of(index), mode);
+      add_multiply(range.stretch, idiom_, list_.shape_of(index), mode);
       return list_.commands[index].partner();
     }
     return compile_planned_loop(range, index, mode);
@@ -237,7 +234,7 @@ class Compiler {
     const std::optional<std::int64_t> origin_before = range.origin;
     std::optional<std::int64_t> pointer;
     if (range.origin) pointer = *range.origin + stretch.position;
-    const std::optional<LoopPlan> plan = plan_loop(LoopContext{list_, index, shape, range.idiom, mode.split, pointer});
+    const std::optional<LoopPlan> plan = plan_loop(LoopContext{list_, index, shape, idiom_, mode.split, pointer});
     // Only a loop that returns to its start leaves the pointer known; its stretch restarts there.
     range.origin.reset();
     if (!plan) {
@@ -253,7 +250,7 @@ class Compiler {
     if (plan->layout == LoopLayout::MultiplyGroup) {
       // Stays inside the stretch: its clear is found among the stretch's operations.
       range.origin = origin_before;
-      add_multiply(stretch, range.idiom, shape, mode);
+      add_multiply(stretch, idiom_, shape, mode);
       return command.partner();
     }
     if (plan->layout == LoopLayout::DecrementChain) {
@@ -271,7 +268,7 @@ class Compiler {
       case LoopLayout::Scan: {
         Operation scan;
         scan.code = Opcode::Scan;
-        scan.offset = range.idiom.scan_step;
+        scan.offset = idiom_.scan_step;
         program_.push_back(scan);
         break;
       }
@@ -323,13 +320,10 @@ class Compiler {
     program_.push_back(tested(split, before));
 
     // A value v up to the number of levels runs v levels and stops: a multiply loop.
-    LoopIdiom idiom;
-    idiom.kind = IdiomKind::Multiply;
-    idiom.terms = chain.terms;
     LoopShape shape;
     shape.low = clamped(chain.low);
     shape.high = clamped(chain.high);
-    add_multiply(stretch, idiom, shape, mode);
+    add_multiply(stretch, chain.terms, {}, shape, mode);
     emit_move(stretch, mode);
     const std::uint32_t jump = index_of(program_);
     Operation join;
@@ -521,8 +515,14 @@ class Compiler {
   // Multiply loops stay inside the stretch: they always end, and they read and write only
   // cells whose range is tested when the loop would run.
   void add_multiply(Stretch& stretch, const LoopIdiom& idiom, const LoopShape& shape, Mode mode) {
+    add_multiply(stretch, std::span(idiom.terms.data(), idiom.term_count),
+                 std::span(idiom.settings.data(), idiom.setting_count), shape, mode);
+  }
+
+  void add_multiply(Stretch& stretch, std::span<const MultiplyTerm> terms, std::span<const CellSetting> settings,
+                    const LoopShape& shape, Mode mode) {
     const std::int64_t base = stretch.position;
-    if (shape.low == 0 && shape.high == 0 && idiom.terms.empty() && idiom.settings.empty()) {
+    if (shape.low == 0 && shape.high == 0 && terms.empty() && settings.empty()) {
       stretch.change(Opcode::Set, base, 0);
       return;
     }
@@ -532,16 +532,16 @@ class Compiler {
     head.offset = clamped(base);
     head.low = clamped(base + shape.low);
     head.high = clamped(base + shape.high);
-    head.target = index_of(program_) + 1 + static_cast<std::uint32_t>(idiom.terms.size() + idiom.settings.size());
+    head.target = index_of(program_) + 1 + static_cast<std::uint32_t>(terms.size() + settings.size());
     stretch.add(head);
-    for (const MultiplyTerm& term : idiom.terms) {
+    for (const MultiplyTerm& term : terms) {
       Operation add;
       add.code = Opcode::MultiplyAdd;
       add.offset = clamped(base + term.offset);
       add.value = term.factor;
       stretch.add(add);
     }
-    for (const CellSetting& setting : idiom.settings) {
+    for (const CellSetting& setting : settings) {
       Operation set;
       set.code = Opcode::Set;
       set.offset = clamped(base + setting.offset);
@@ -642,6 +642,9 @@ class Compiler {
   const PassList& passes_;
   // The first recogniser is the multiply loop's, which plans every multiply loop as a group.
   bool multiply_decides_;
+  // What the loop being compiled was found to be; each loop is recognised right before its
+  // plan uses it, so one serves every loop, those inside copies included.
+  LoopIdiom idiom_;
   Program program_;
 };
 

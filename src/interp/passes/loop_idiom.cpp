@@ -8,9 +8,6 @@
 namespace plix {
 namespace {
 
-// Longer bodies are rare in practice and would make the offset search below costly.
-constexpr std::uint32_t LONGEST_MULTIPLY_BODY = 64;
-
 struct CellChange {
   std::int64_t offset;
   bool cleared;        // a clear inside the body: `delta` counts from it
@@ -92,8 +89,8 @@ std::uint8_t inverse_modulo_256(std::uint8_t odd) { return INVERSES_MODULO_256[o
 void recognise_idiom(const CommandList& list, std::uint32_t open, LoopIdiom& idiom) {
   idiom.kind = IdiomKind::None;
   idiom.scan_step = 0;
-  idiom.terms.clear();
-  idiom.settings.clear();
+  idiom.term_count = 0;
+  idiom.setting_count = 0;
   const Command& start = list.commands[open];
   const LoopShape& shape = list.shape_of(open);
   if (shape.has_io) return;
@@ -124,9 +121,9 @@ void recognise_idiom(const CommandList& list, std::uint32_t open, LoopIdiom& idi
   for (auto change = changes.begin() + 1; change != changes.begin() + static_cast<std::ptrdiff_t>(changed); ++change) {
     const auto offset = static_cast<std::int32_t>(change->offset);
     if (change->cleared) {
-      idiom.settings.push_back({offset, change->delta});
+      idiom.settings[idiom.setting_count++] = {offset, change->delta};
     } else if (change->delta != 0) {
-      idiom.terms.push_back({offset, static_cast<std::uint8_t>(change->delta * scale)});
+      idiom.terms[idiom.term_count++] = {offset, static_cast<std::uint8_t>(change->delta * scale)};
     }
   }
 }

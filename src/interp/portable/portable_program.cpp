@@ -124,6 +124,8 @@ class Lowering {
       : program_(program), joins_(program.size(), 0), compact_(program.size(), 0), step_of_(program.size(), NO_STEP) {
     reserve_large(steps_, program.size() + 16);
     reserve_large(targets_, program.size() + 16);
+    // A group's head is followed by its clear at least.
+    multiply_heads_.reserve(program.size() / 2);
     find_joins();
   }
 
@@ -325,10 +327,10 @@ class Lowering {
       if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = 1;
       if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = 1;
       if (operation.code == Opcode::StaticLoop) static_loops_.push_back(index);
+      if (is_multiply(operation.code)) multiply_heads_.push_back(static_cast<std::uint32_t>(index));
     }
-    const std::size_t size = program_.size();
-    for (std::size_t index = 0; index < size; ++index) {
-      if (!is_multiply(program_[index].code)) continue;
+    // The heads in order, as a walk over the whole program would meet them.
+    for (const std::uint32_t index : multiply_heads_) {
       compact_[index] = compact_mark(index);
       if (compact_[index] == 0) joins_.at(program_[index].target) = 1;
     }
@@ -642,8 +644,9 @@ class Lowering {
   StageVector<PortableStep> steps_;
   StageVector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
-  // The StaticLoops, in order, found with the joins.
+  // The StaticLoops and the multiply groups' heads, in order, found with the joins.
   std::vector<std::size_t> static_loops_;
+  StageVector<std::uint32_t> multiply_heads_;
 };
 
 }  // namespace
