@@ -105,11 +105,11 @@ std::int32_t clamped(std::int64_t offset) {
   return static_cast<std::int32_t>(std::clamp(offset, -OFFSET_LIMIT, OFFSET_LIMIT));
 }
 
-// The final shape of the loop `inner`, which closes inside `outer`; what it does folds
-// into `outer`, whose reach grows only by a loop that comes back to where it started.
-LoopShape close_loop(const OpenLoop& inner, OpenLoop& outer) {
+// Completes `shape`, which holds the flags of the loop `inner`, which closes inside `outer`;
+// what it does folds into `outer`, whose reach grows only by a loop that comes back to where
+// it started.
+void close_loop(LoopShape& shape, const OpenLoop& inner, OpenLoop& outer) {
   const Reach& reach = inner.reach;
-  LoopShape shape = inner.shape;
   shape.pass_move = clamped(reach.position);
   shape.low = clamped(reach.low);
   shape.high = clamped(reach.high);
@@ -121,7 +121,6 @@ LoopShape close_loop(const OpenLoop& inner, OpenLoop& outer) {
     outer.reach.low = std::min(outer.reach.low, outer.reach.position + reach.low);
     outer.reach.high = std::max(outer.reach.high, outer.reach.position + reach.high);
   }
-  return shape;
 }
 
 // Where the listing is: the next byte, the next command and the innermost open loop's
@@ -151,14 +150,14 @@ class Lister {
   }
 
   CommandList run() {
-    cursor_ = Cursor{text_.data(), list_.commands.data(), Reach{}};
+    Cursor cursor{text_.data(), list_.commands.data(), Reach{}};
     const char* const end = text_.data() + text_.size();
-    while (cursor_.at != end) {
+    while (cursor.at != end) {
       // Runs of + - > <, most of a text, in a loop of their own on local copies of the
       // cursor, which stay in registers; any other byte goes to take_other.
-      const char* at = cursor_.at;
-      Command* next = cursor_.next;
-      Reach reach = cursor_.reach;
+      const char* at = cursor.at;
+      Command* next = cursor.next;
+      Reach reach = cursor.reach;
       while (at != end) {
         const char symbol = *at;
         const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
@@ -176,15 +175,15 @@ class Lister {
           next = add_long_run(next, symbol, length);
         }
       }
-      cursor_ = Cursor{at, next, reach};
+      cursor = Cursor{at, next, reach};
       if (at == end) break;
       if (*at == ']' && depth_ == 0) {
         *next++ = {'!', 0};
         return finish(next);
       }
-      take_other(end);
+      take_other(cursor, end);
     }
-    Command* next = cursor_.next;
+    Command* next = cursor.next;
     if (depth_ > 0) {
       // A loop enclosing the outermost open bracket would have matched it, so that bracket
       // lies at the top level and the run ends there; the loops that closed since it opened
@@ -221,11 +220,10 @@ class Lister {
     return commands.data() + size;
   }
 
-  // Takes the byte at `cursor_.at`, which is no run command and no bracket without a
+  // Takes the byte at `cursor.at`, which is no run command and no bracket without a
   // partner: a bracket, I/O, or an ignored byte, with the run after it when that run
   // merges with the command before it.
-  void take_other(const char* end) {
-    Cursor& cursor = cursor_;
+  void take_other(Cursor& cursor, const char* end) {
     Command* const first = list_.commands.data();
     OpenLoop* innermost = &open_[depth_];
     const char symbol = *cursor.at++;
@@ -240,7 +238,7 @@ class Lister {
         first[innermost->open].value = static_cast<std::uint32_t>(cursor.next - first);
         *cursor.next++ = {']', static_cast<std::uint32_t>(list_.loops.size())};
         innermost->reach = cursor.reach;
-        list_.loops.push_back(close_loop(*innermost, innermost[-1]));
+        close_loop(list_.loops.emplace_back(innermost->shape), *innermost, innermost[-1]);
         --depth_;
         cursor.reach = innermost[-1].reach;
         break;
@@ -275,7 +273,11 @@ class Lister {
     open_[depth_].shape.innermost = false;
     ++depth_;
     if (depth_ == open_.size()) open_.emplace_back();
-    open_[depth_] = OpenLoop{index, loops_before, LoopShape{}, Reach{}};
+    // Its reach is the cursor's until it closes.
+    OpenLoop& frame = open_[depth_];
+    frame.open = index;
+    frame.loops_before = loops_before;
+    frame.shape = LoopShape{};
   }
 
   CommandList finish(const Command* next) {
@@ -284,7 +286,6 @@ class Lister {
   }
 
   std::string_view text_;
-  Cursor cursor_{};
   CommandList list_;
   std::vector<OpenLoop> open_;
   std::size_t depth_ = 0;  // open_[depth_] is the innermost open loop; 0 the top level
