@@ -519,8 +519,9 @@ class Compiler {
                  std::span(idiom.settings.data(), idiom.setting_count), shape, mode);
   }
 
-  void add_multiply(Stretch& stretch, std::span<const MultiplyTerm> terms, std::span<const CellSetting> settings,
-                    const LoopShape& shape, Mode mode) {
+  // Inlined into the callers, the idiom's above all, which every multiply loop of a text takes.
+  [[gnu::always_inline]] void add_multiply(Stretch& stretch, std::span<const MultiplyTerm> terms,
+                                           std::span<const CellSetting> settings, const LoopShape& shape, Mode mode) {
     const std::int64_t base = stretch.position;
     if (shape.low == 0 && shape.high == 0 && terms.empty() && settings.empty()) {
       stretch.change(Opcode::Set, base, 0);
