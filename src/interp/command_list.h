@@ -11,9 +11,10 @@
 
 namespace plix {
 
-/// One command, or a run of one of + - > <. Eight bytes: on a large text the list is mostly
-/// fresh memory, so each command keeps one number, whose meaning its symbol gives.
-struct Command {
+/// One command, or a run of one of + - > <. Five bytes, packed: on a large text the list is
+/// mostly fresh memory, whose pages cost more to fault in than unaligned numbers cost to
+/// read, so each command keeps one number, whose meaning its symbol gives.
+struct [[gnu::packed]] Command {
   char symbol;  // one of + - > < . , [ ] or '!' for a bracket without a partner
   // + - > <: the length of the run; [: the index of its ]; ]: the index of its LoopShape
   std::uint32_t value;
@@ -21,6 +22,7 @@ struct Command {
   std::uint32_t count() const { return value; }    // + - > <
   std::uint32_t partner() const { return value; }  // [
 };
+static_assert(sizeof(Command) == 5);
 
 /// What a loop does as a whole, with the positions its body reaches (loops inside it
 /// included) relative to the pointer at its `[`, clamped to OFFSET_LIMIT like every offset.
