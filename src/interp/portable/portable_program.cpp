@@ -124,8 +124,6 @@ class Lowering {
       : program_(program), joins_(program.size(), 0), compact_(program.size(), 0), step_of_(program.size(), NO_STEP) {
     reserve_large(steps_, program.size() + 16);
     reserve_large(targets_, program.size() + 16);
-    // A group's head is followed by its clear at least.
-    multiply_heads_.reserve(program.size() / 2);
     find_joins();
   }
 
@@ -319,6 +317,10 @@ class Lowering {
   // Operations that control reaches other than from the one before must start a step.
   void find_joins() {
     if (!joins_.empty()) joins_[0] = 1;
+    // Given back when the joins are known, for the buffers made after it to reuse.
+    StageVector<std::uint32_t> multiply_heads;
+    // A group's head is followed by its clear at least.
+    multiply_heads.reserve(program_.size() / 2);
     // The marks are bytes, which may alias anything: a size taken once is not loaded again
     // after every mark.
     for (std::size_t index = 0; index < program_.size(); ++index) {
@@ -327,10 +329,10 @@ class Lowering {
       if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = 1;
       if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = 1;
       if (operation.code == Opcode::StaticLoop) static_loops_.push_back(index);
-      if (is_multiply(operation.code)) multiply_heads_.push_back(static_cast<std::uint32_t>(index));
+      if (is_multiply(operation.code)) multiply_heads.push_back(static_cast<std::uint32_t>(index));
     }
     // The heads in order, as a walk over the whole program would meet them.
-    for (const std::uint32_t index : multiply_heads_) {
+    for (const std::uint32_t index : multiply_heads) {
       compact_[index] = compact_mark(index);
       if (compact_[index] == 0) joins_.at(program_[index].target) = 1;
     }
@@ -644,9 +646,8 @@ class Lowering {
   StageVector<PortableStep> steps_;
   StageVector<std::uint32_t> targets_;  // each step's target as an operation index
   std::size_t segment_end_ = 0;         // the end of the stretch of operations being lowered
-  // The StaticLoops and the multiply groups' heads, in order, found with the joins.
+  // The StaticLoops, in order, found with the joins.
   std::vector<std::size_t> static_loops_;
-  StageVector<std::uint32_t> multiply_heads_;
 };
 
 }  // namespace
