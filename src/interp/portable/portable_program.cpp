@@ -1,6 +1,7 @@
 #include "interp/portable/portable_program.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -27,9 +28,9 @@ namespace {
 
 constexpr std::uint32_t NO_STEP = 0xFFFFFFFF;
 
-bool is_change(Opcode code) { return has(code, CHANGES_CELL); }
+constexpr bool is_change(Opcode code) { return has(code, CHANGES_CELL); }
 
-bool is_multiply(Opcode code) { return has(code, MULTIPLY_HEAD); }
+constexpr bool is_multiply(Opcode code) { return has(code, MULTIPLY_HEAD); }
 
 // Each row's kind is its place in the table, which is how the engine finds its handler.
 constexpr bool rows_in_kind_order() {
@@ -82,6 +83,30 @@ std::optional<StepKind> fused_kind(Prefix prefix, Opcode code) {
   if (kind == NO_STEP_KIND) return std::nullopt;
   return static_cast<StepKind>(kind);
 }
+
+// What find_joins notes of an operation, by its opcode: the places its target and its
+// alternative name are joins, except a multiply group's skip, which stays inside its step
+// when the group is compact; a head is noted for that.
+enum JoinNote : std::uint8_t {
+  NOTES_TARGET = 1,
+  NOTES_ALTERNATIVE = 2,
+  NOTES_MULTIPLY_HEAD = 4,
+  NOTES_STATIC_LOOP = 8
+};
+
+constexpr std::array<std::uint8_t, OPCODE_COUNT> JOIN_NOTES = [] {
+  std::array<std::uint8_t, OPCODE_COUNT> notes{};
+  for (std::size_t index = 0; index < OPCODE_COUNT; ++index) {
+    const auto code = static_cast<Opcode>(index);
+    unsigned note = 0;
+    if (uses(code, TARGET) && !is_multiply(code)) note |= NOTES_TARGET;
+    if (uses(code, ALTERNATIVE)) note |= NOTES_ALTERNATIVE;
+    if (is_multiply(code)) note |= NOTES_MULTIPLY_HEAD;
+    if (code == Opcode::StaticLoop) note |= NOTES_STATIC_LOOP;
+    notes[index] = static_cast<std::uint8_t>(note);
+  }
+  return notes;
+}();
 
 // The ending that also runs the plain LoopEnd step it leads to, or the same ending.
 Ending inlining_loop_end(Ending ending) {
@@ -323,13 +348,16 @@ class Lowering {
     multiply_heads.reserve(program_.size() / 2);
     // The marks are bytes, which may alias anything: a size taken once is not loaded again
     // after every mark.
-    for (std::size_t index = 0; index < program_.size(); ++index) {
+    const std::size_t size = program_.size();
+    for (std::size_t index = 0; index < size; ++index) {
       const Operation& operation = program_[index];
-      // A compact multiply group's skip stays inside its step.
-      if (uses(operation.code, TARGET) && !is_multiply(operation.code)) joins_.at(operation.target) = 1;
-      if (uses(operation.code, ALTERNATIVE)) joins_.at(operation.alternative) = 1;
-      if (operation.code == Opcode::StaticLoop) static_loops_.push_back(index);
-      if (is_multiply(operation.code)) multiply_heads.push_back(static_cast<std::uint32_t>(index));
+      // Most operations, changes above all, are of no note: one test passes them.
+      const std::uint8_t notes = JOIN_NOTES[static_cast<std::size_t>(operation.code)];
+      if (notes == 0) continue;
+      if ((notes & NOTES_TARGET) != 0) joins_.at(operation.target) = 1;
+      if ((notes & NOTES_ALTERNATIVE) != 0) joins_.at(operation.alternative) = 1;
+      if ((notes & NOTES_STATIC_LOOP) != 0) static_loops_.push_back(index);
+      if ((notes & NOTES_MULTIPLY_HEAD) != 0) multiply_heads.push_back(static_cast<std::uint32_t>(index));
     }
     // The heads in order, as a walk over the whole program would meet them.
     for (const std::uint32_t index : multiply_heads) {
