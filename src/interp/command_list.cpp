@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "common/commands.h"
@@ -54,6 +55,24 @@ std::size_t most_commands(std::string_view text) {
     previous = symbol;
   }
   return count + 1;  // a bracket without a partner may become '!'
+}
+
+// How many bytes of `text` are '[', eight at a time.
+std::size_t count_opening_brackets(std::string_view text) {
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
+  std::size_t count = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text.data() + at, 8);
+    const std::uint64_t differing = bytes ^ (ONES * static_cast<unsigned char>('['));
+    // The top bit of each byte that is zero in `differing`, and of no other byte.
+    const std::uint64_t zero = ~(((differing & LOW_SEVEN) + LOW_SEVEN) | differing | LOW_SEVEN);
+    count += static_cast<std::size_t>(std::popcount(zero));
+  }
+  for (; at < text.size(); ++at) count += static_cast<std::size_t>(text[at] == '[');
+  return count;
 }
 
 // Texts up to this many bytes reserve a command for each byte (and a bracket without a
@@ -134,10 +153,10 @@ class Lister {
     const std::size_t most = text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text);
     reserve_large(list_.commands, most);
     list_.commands.resize(most);
-    // A loop takes two bytes at least.
-    const std::size_t most_loops = text.size() < COUNTED_FROM
-                                       ? text.size() / 2
-                                       : static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+    // A loop takes two bytes at least. Texts whose buffers share huge pages count their
+    // loops instead: room reserved and never filled would push the next buffers, the
+    // compiled program's among them, onto a huge page more.
+    const std::size_t most_loops = text.size() < SHARED_PAGES_FROM ? text.size() / 2 : count_opening_brackets(text);
     reserve_large(list_.loops, most_loops);
     open_.emplace_back();  // the top level is the bottom frame
   }
