@@ -57,21 +57,16 @@ std::size_t most_commands(std::string_view text) {
   return count + 1;  // a bracket without a partner may become '!'
 }
 
-// How many bytes of `text` are '[', eight at a time.
+// How many bytes of `text` are '['. Counted in runs of 255 bytes into one byte, which the
+// compiler turns into a compare and a subtract for each sixteen bytes.
 std::size_t count_opening_brackets(std::string_view text) {
-  constexpr std::uint64_t ONES = 0x0101010101010101ull;
-  constexpr std::uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
   std::size_t count = 0;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, text.data() + at, 8);
-    const std::uint64_t differing = bytes ^ (ONES * static_cast<unsigned char>('['));
-    // The top bit of each byte that is zero in `differing`, and of no other byte.
-    const std::uint64_t zero = ~(((differing & LOW_SEVEN) + LOW_SEVEN) | differing | LOW_SEVEN);
-    count += static_cast<std::size_t>(std::popcount(zero));
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min<std::size_t>(text.size(), at + 255);
+    std::uint8_t in_run = 0;
+    for (; at < end; ++at) in_run = static_cast<std::uint8_t>(in_run + static_cast<std::uint8_t>(text[at] == '['));
+    count += in_run;
   }
-  for (; at < text.size(); ++at) count += static_cast<std::size_t>(text[at] == '[');
   return count;
 }
 
