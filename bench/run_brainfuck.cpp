@@ -11,7 +11,6 @@
 // prints the compiled program that the engines run from the first cell, one operation a
 // line, and fails when it breaks the rules of the compiled form.
 
-#include <array>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -75,15 +74,17 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[2] << "\n";
     return 2;
   }
-  // Read in blocks into room for the whole file, as plix reads a picture: a character at a
-  // time, or a string that grows by copying, would cost as much as compiling a large file.
+  // Read straight into room for the whole file, as plix reads a picture: a character at a
+  // time, a string that grows by copying, or a block between them, would cost a large
+  // file's compiling time more than the compiling it measures.
   std::string commands;
   file.seekg(0, std::ios::end);
-  if (const std::streamoff size = file.tellg(); size > 0) commands.reserve(static_cast<std::size_t>(size));
+  const std::streamoff size = file.tellg();
   file.seekg(0, std::ios::beg);
-  std::array<char, 1 << 16> block;
-  while (file.read(block.data(), block.size()) || file.gcount() > 0) {
-    commands.append(block.data(), static_cast<std::size_t>(file.gcount()));
+  if (size > 0) {
+    commands.resize(static_cast<std::size_t>(size));
+    file.read(commands.data(), size);
+    commands.resize(static_cast<std::size_t>(file.gcount()));
   }
   file.close();  // a confined run could not close it later
   if (listing) return list(commands);

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "common/commands.h"
@@ -54,6 +55,19 @@ std::size_t most_commands(std::string_view text) {
     previous = symbol;
   }
   return count + 1;  // a bracket without a partner may become '!'
+}
+
+// How many bytes of `text` are '['. Counted in runs of 255 bytes into one byte, which the
+// compiler turns into a compare and a subtract for each sixteen bytes.
+std::size_t count_opening_brackets(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min<std::size_t>(text.size(), at + 255);
+    std::uint8_t in_run = 0;
+    for (; at < end; ++at) in_run = static_cast<std::uint8_t>(in_run + static_cast<std::uint8_t>(text[at] == '['));
+    count += in_run;
+  }
+  return count;
 }
 
 // Texts up to this many bytes reserve a command for each byte (and a bracket without a
@@ -141,10 +155,10 @@ class Lister {
     const std::size_t most = text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text);
     reserve_large(list_.commands, most);
     list_.commands.resize(most);
-    // A loop takes two bytes at least.
-    const std::size_t most_loops = text.size() < COUNTED_FROM
-                                       ? text.size() / 2
-                                       : static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+    // A loop takes two bytes at least. Texts whose buffers share huge pages count their
+    // loops instead: room reserved and never filled would push the next buffers, the
+    // compiled program's among them, onto a huge page more.
+    const std::size_t most_loops = text.size() < SHARED_PAGES_FROM ? text.size() / 2 : count_opening_brackets(text);
     reserve_large(list_.loops, most_loops);
     open_.emplace_back();  // the top level is the bottom frame
   }

@@ -651,6 +651,7 @@ class Compiler {
 
 // The command list goes before any pass over the program runs.
 Program compile_from(std::string_view commands, std::optional<std::int32_t> start, const PassList& passes) {
+  share_pages_for(commands.size());
   const CommandList list = list_commands(commands);
   return Compiler(list, passes).compile(start);
 }

@@ -1,5 +1,7 @@
 #include "interp/large_buffer.h"
 
+#include "interp/block_region.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -28,10 +30,23 @@ constexpr std::size_t ALIGNED_FROM = HUGE_PAGE / 2;
 constexpr std::size_t ALIGNED_FROM = std::numeric_limits<std::size_t>::max();
 #endif
 
-// Each block starts with its capacity, so that it can be kept whoever gives it back; the
-// header keeps the block's own alignment.
+// A region is sized for the most the stages may take for each byte of text (the command
+// list, the program, the portable steps and their tables); what does not fit is taken
+// from the allocator as without one.
+constexpr std::size_t REGION_BYTES_PER_TEXT_BYTE = 160;
+
+// Smaller blocks are left to the allocator even while a region is open: its pages are
+// already filled.
+constexpr std::size_t SHARED_BLOCKS_FROM = std::size_t{4} << 10;
+
+// Each block starts with its capacity and the region it came from, if any, so that it can
+// be kept or given back whoever gives it back; the header keeps the block's own alignment.
+struct Header {
+  std::size_t capacity;
+  BlockRegion* region;
+};
 constexpr std::size_t HEADER = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-static_assert(HEADER >= sizeof(std::size_t));
+static_assert(HEADER >= sizeof(Header) && HEADER <= ROOM_UNIT);
 
 struct Block {
   std::byte* start = nullptr;  // past the header
@@ -42,10 +57,32 @@ struct Block {
 // so that none waits for another.
 thread_local std::array<Block, 4> kept_blocks{};
 
-std::size_t capacity_of(const std::byte* start) {
-  std::size_t capacity = 0;
-  std::memcpy(&capacity, start - HEADER, sizeof capacity);
-  return capacity;
+// The region this thread's large blocks come from, if any.
+thread_local BlockRegion* current_region = nullptr;
+
+Header header_of(const std::byte* start) {
+  Header header{};
+  std::memcpy(&header, start - HEADER, sizeof header);
+  return header;
+}
+
+std::byte* with_header(std::byte* raw, std::size_t capacity, BlockRegion* region) {
+  const Header header{capacity, region};
+  std::memcpy(raw, &header, sizeof header);
+  return raw + HEADER;
+}
+
+// A block from the current region, or nullptr when there is none or it is full.
+std::byte* take_shared(std::size_t bytes) {
+  if (current_region == nullptr || bytes < SHARED_BLOCKS_FROM) return nullptr;
+  auto* const raw = static_cast<std::byte*>(take_room(*current_region, bytes + HEADER));
+  return raw == nullptr ? nullptr : with_header(raw, bytes, current_region);
+}
+
+void give_back_shared(std::byte* start, const Header& header) noexcept {
+  BlockRegion* const region = header.region;
+  // An empty region still current stays for the next text, its pages filled.
+  if (give_back_room(*region, start - HEADER, header.capacity + HEADER) && !region->current) drop_region(region);
 }
 
 }  // namespace
@@ -64,7 +101,23 @@ void advise_large(void* start, std::size_t bytes) {
 #endif
 }
 
+void share_pages_for(std::size_t text_bytes) {
+  if (text_bytes < SHARED_PAGES_FROM || !regions_available()) return;
+  if (text_bytes > std::numeric_limits<std::size_t>::max() / REGION_BYTES_PER_TEXT_BYTE / 2) return;
+  const std::size_t bytes = text_bytes * REGION_BYTES_PER_TEXT_BYTE + HUGE_PAGE;
+  BlockRegion* const region = current_region;
+  if (region != nullptr && region->taken == 0 && region->size >= bytes) return;
+  if (region != nullptr) {
+    region->current = false;
+    if (region->taken == 0) drop_region(region);
+  }
+  current_region = make_region(bytes);
+  if (current_region != nullptr) current_region->current = true;
+}
+
 void* take_block(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - HEADER - HUGE_PAGE) throw std::bad_alloc();
+  if (std::byte* const shared = take_shared(bytes); shared != nullptr) return shared;
   if (bytes >= KEPT_FROM) {
     // The smallest kept block that is large enough.
     Block* best = nullptr;
@@ -75,7 +128,6 @@ void* take_block(std::size_t bytes) {
     }
     if (best != nullptr) return std::exchange(*best, Block{}).start;
   }
-  if (bytes > std::numeric_limits<std::size_t>::max() - HEADER - HUGE_PAGE) throw std::bad_alloc();
   std::byte* raw = nullptr;
   if (bytes >= ALIGNED_FROM) {
     const std::size_t whole = (bytes + HEADER + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
@@ -84,13 +136,17 @@ void* take_block(std::size_t bytes) {
   } else {
     raw = static_cast<std::byte*>(::operator new(bytes + HEADER));
   }
-  std::memcpy(raw, &bytes, sizeof bytes);
-  return raw + HEADER;
+  return with_header(raw, bytes, nullptr);
 }
 
 void give_back_block(void* block) noexcept {
   if (block == nullptr) return;
-  Block given{static_cast<std::byte*>(block), capacity_of(static_cast<std::byte*>(block))};
+  const Header header = header_of(static_cast<std::byte*>(block));
+  if (header.region != nullptr) {
+    give_back_shared(static_cast<std::byte*>(block), header);
+    return;
+  }
+  Block given{static_cast<std::byte*>(block), header.capacity};
   if (given.capacity >= KEPT_FROM) {
     // Kept in place of the smallest kept block (an empty slot first), which goes instead.
     Block* const smallest =

@@ -19,6 +19,16 @@ inline constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 /// knows no such hint, and a refused hint changes nothing but the speed.
 void advise_large(void* start, std::size_t bytes);
 
+/// Texts from this size share one region of huge pages for their blocks, where the system
+/// has them: below it, what a compile fills costs less in small pages than a huge page.
+inline constexpr std::size_t SHARED_PAGES_FROM = std::size_t{32} << 10;
+
+/// Lets the large blocks this thread takes for compiling a text of `text_bytes` share one
+/// region of huge pages, where the text is large enough to gain; the region goes when its
+/// blocks have all been given back and a later text has a region of its own. A region's
+/// blocks are given back on the thread that took them.
+void share_pages_for(std::size_t text_bytes);
+
 /// A block of at least `bytes`, one given back earlier when one is large enough.
 void* take_block(std::size_t bytes);
 

@@ -9,10 +9,11 @@
 namespace plix {
 namespace {
 
+constexpr std::size_t KIB = 1024;
+
 // Buffers given back and taken again, of sizes around the kept ones, never share memory
 // and keep what was written to them.
-TEST(StageVector, BuffersTakenAgainStayApart) {
-  constexpr std::size_t KIB = 1024;
+void expect_buffers_taken_again_stay_apart() {
   const std::size_t sizes[] = {16 * KIB, 64 * KIB, 300 * KIB, 2048 * KIB, 100 * KIB, 4096 * KIB, 64 * KIB};
   std::vector<StageVector<std::uint8_t>> live;
   for (int round = 0; round < 6; ++round) {
@@ -34,6 +35,27 @@ TEST(StageVector, BuffersTakenAgainStayApart) {
       live.push_back(std::move(buffer));
     }
   }
+}
+
+TEST(StageVector, BuffersTakenAgainStayApart) { expect_buffers_taken_again_stay_apart(); }
+
+// The same from one region shared by the blocks of a large text; some do not fit in it.
+TEST(StageVector, BuffersTakenAgainStayApartInASharedRegion) {
+  share_pages_for(SHARED_PAGES_FROM);
+  expect_buffers_taken_again_stay_apart();
+}
+
+// A text's blocks stay where they are while the next text has a region of its own.
+TEST(StageVector, BuffersOutliveTheTextTheyWereTakenFor) {
+  share_pages_for(256 * KIB);
+  StageVector<std::uint8_t> earlier(300 * KIB, 1);
+  share_pages_for(256 * KIB);
+  StageVector<std::uint8_t> later(300 * KIB, 2);
+  EXPECT_TRUE(std::all_of(earlier.begin(), earlier.end(), [](std::uint8_t byte) { return byte == 1; }));
+  earlier = StageVector<std::uint8_t>();
+  StageVector<std::uint8_t> again(200 * KIB, 3);
+  EXPECT_TRUE(std::all_of(later.begin(), later.end(), [](std::uint8_t byte) { return byte == 2; }));
+  EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](std::uint8_t byte) { return byte == 3; }));
 }
 
 }  // namespace

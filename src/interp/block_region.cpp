@@ -1,0 +1,168 @@
+#include "interp/block_region.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "interp/large_buffer.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace plix {
+namespace {
+
+std::size_t round_up(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+// The first room starts past the region's own fields.
+constexpr std::size_t FIRST_ROOM = (sizeof(BlockRegion) + ROOM_UNIT - 1) / ROOM_UNIT * ROOM_UNIT;
+
+std::byte* base_of(BlockRegion& region) { return reinterpret_cast<std::byte*>(&region); }
+
+// While the top lies past the start of a room given back, the top comes down to it.
+void lower_top(BlockRegion& region) {
+  for (bool lowered = true; lowered;) {
+    lowered = false;
+    for (FreeRoom& room : region.free) {
+      if (room.end != 0 && room.end == region.top) {
+        region.top = room.start;
+        room = FreeRoom{};
+        lowered = true;
+      }
+    }
+  }
+}
+
+// Keeps [start, end) for reuse, joined to the free room on either side of it.
+void keep_free(BlockRegion& region, std::size_t start, std::size_t end) {
+  FreeRoom* before = nullptr;
+  FreeRoom* after = nullptr;
+  FreeRoom* empty = nullptr;
+  for (FreeRoom& room : region.free) {
+    if (room.end == 0) {
+      if (empty == nullptr) empty = &room;
+    } else if (room.end == start) {
+      before = &room;
+    } else if (room.start == end) {
+      after = &room;
+    }
+  }
+  if (before != nullptr && after != nullptr) {
+    before->end = after->end;
+    *after = FreeRoom{};
+  } else if (before != nullptr) {
+    before->end = end;
+  } else if (after != nullptr) {
+    after->start = start;
+  } else if (empty != nullptr) {
+    *empty = FreeRoom{start, end};
+  }
+}
+
+// The smallest free room that holds `bytes`, or nullptr.
+FreeRoom* best_free(BlockRegion& region, std::size_t bytes) {
+  FreeRoom* best = nullptr;
+  for (FreeRoom& room : region.free) {
+    const std::size_t length = room.end - room.start;
+    if (room.end != 0 && length >= bytes && (best == nullptr || length < best->end - best->start)) best = &room;
+  }
+  return best;
+}
+
+// Where a room of `bytes` past the top starts.
+std::size_t start_past_top(const BlockRegion& region, std::size_t bytes) {
+  const std::size_t top = region.top;
+  const std::size_t next_page = round_up(top + 1, HUGE_PAGE);
+  // Past the highest room's start only unused ends of rooms lie, most likely never filled.
+  const bool page_unfilled = top / HUGE_PAGE > region.highest_start / HUGE_PAGE;
+  return page_unfilled && top + bytes > next_page ? next_page : top;
+}
+
+}  // namespace
+
+bool regions_available() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MAP_NORESERVE)
+  return true;
+#else
+  return false;
+#endif
+}
+
+BlockRegion* make_region(std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MAP_NORESERVE)
+  if (bytes > std::numeric_limits<std::size_t>::max() / 2) return nullptr;
+  const std::size_t size = round_up(bytes, HUGE_PAGE);
+  // Address space only: pages are filled as rooms are used, so a region sized for the most
+  // a compile may take costs what the compile fills.
+  void* const mapped =
+      ::mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  // Only whole aligned huge pages can be huge: the rest either side goes.
+  auto* const raw = static_cast<std::byte*>(mapped);
+  const auto address = reinterpret_cast<std::uintptr_t>(raw);
+  const std::size_t head = round_up(address, HUGE_PAGE) - address;
+  if (head > 0) ::munmap(raw, head);
+  if (HUGE_PAGE - head > 0) ::munmap(raw + head + size, HUGE_PAGE - head);
+  ::madvise(raw + head, size, MADV_HUGEPAGE);
+  auto* const region = ::new (raw + head) BlockRegion;
+  region->size = size;
+  clear_region(*region);
+  return region;
+#else
+  (void)bytes;
+  return nullptr;
+#endif
+}
+
+void clear_region(BlockRegion& region) {
+  region.top = FIRST_ROOM;
+  region.highest_start = 0;
+  region.taken = 0;
+  region.free = {};
+}
+
+void drop_region(BlockRegion* region) noexcept {
+#if defined(__linux__)
+  if (region != nullptr) ::munmap(region, region->size);
+#else
+  (void)region;
+#endif
+}
+
+void* take_room(BlockRegion& region, std::size_t bytes) {
+  if (bytes > region.size) return nullptr;
+  const std::size_t needed = round_up(bytes, ROOM_UNIT);
+  std::size_t start = 0;
+  if (FreeRoom* const room = best_free(region, needed); room != nullptr) {
+    start = room->start;
+    room->start += needed;
+    if (room->start == room->end) *room = FreeRoom{};
+  } else {
+    start = start_past_top(region, needed);
+    if (start > region.size || region.size - start < needed) return nullptr;
+    region.top = start + needed;
+    region.highest_start = std::max(region.highest_start, start);
+  }
+  ++region.taken;
+  return base_of(region) + start;
+}
+
+bool give_back_room(BlockRegion& region, void* room, std::size_t bytes) noexcept {
+  const auto start = static_cast<std::size_t>(static_cast<std::byte*>(room) - base_of(region));
+  const std::size_t end = start + round_up(bytes, ROOM_UNIT);
+  if (--region.taken == 0) {
+    clear_region(region);
+    return true;
+  }
+  if (end == region.top) {
+    region.top = start;
+    lower_top(region);
+  } else {
+    keep_free(region, start, end);
+  }
+  return false;
+}
+
+}  // namespace plix

@@ -1,0 +1,75 @@
+#include "interp/block_region.h"
+
+#include <cstddef>
+#include <gtest/gtest.h>
+
+#include "interp/large_buffer.h"
+
+namespace plix {
+namespace {
+
+constexpr std::size_t KIB = 1024;
+
+// A region made for one test and unmapped at its end.
+class BlockRegionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!regions_available()) GTEST_SKIP() << "no huge pages here";
+    region_ = make_region(8 * HUGE_PAGE);
+    ASSERT_NE(region_, nullptr);
+  }
+  void TearDown() override { drop_region(region_); }
+
+  std::byte* take(std::size_t bytes) { return static_cast<std::byte*>(take_room(*region_, bytes)); }
+  bool give_back(std::byte* room, std::size_t bytes) { return give_back_room(*region_, room, bytes); }
+  std::byte* base() { return reinterpret_cast<std::byte*>(region_); }
+
+  BlockRegion* region_ = nullptr;
+};
+
+TEST_F(BlockRegionTest, RoomGivenBackIsTakenAgainFirst) {
+  std::byte* const first = take(300 * KIB);
+  std::byte* const second = take(300 * KIB);
+  EXPECT_EQ(second, first + 300 * KIB);
+  EXPECT_FALSE(give_back(first, 300 * KIB));
+  // Smaller rooms are carved from the room given back, one after another.
+  EXPECT_EQ(take(200 * KIB), first);
+  EXPECT_EQ(take(100 * KIB), first + 200 * KIB);
+  // The highest room given back lowers the top, so the next room starts where it did.
+  EXPECT_FALSE(give_back(second, 300 * KIB));
+  EXPECT_EQ(take(500 * KIB), second);
+}
+
+TEST_F(BlockRegionTest, RoomsGivenBackSideBySideJoin) {
+  std::byte* const rooms[] = {take(100 * KIB), take(100 * KIB), take(100 * KIB), take(100 * KIB)};
+  // The middle two, given back apart, hold one room of their joined size.
+  EXPECT_FALSE(give_back(rooms[2], 100 * KIB));
+  EXPECT_FALSE(give_back(rooms[1], 100 * KIB));
+  EXPECT_EQ(take(200 * KIB), rooms[1]);
+}
+
+TEST_F(BlockRegionTest, ARoomThatWouldCrossOntoAnUnfilledHugePageStartsOnIt) {
+  // The first room ends on the second huge page, where no room starts.
+  std::byte* const first = take(HUGE_PAGE + HUGE_PAGE / 2);
+  std::byte* const second = take(HUGE_PAGE * 3 / 4);
+  EXPECT_EQ(second, base() + 2 * HUGE_PAGE);
+  // On a huge page where a room starts, the next follows it at once.
+  EXPECT_EQ(take(64 * KIB), second + HUGE_PAGE * 3 / 4);
+  EXPECT_LT(first, base() + HUGE_PAGE);
+}
+
+TEST_F(BlockRegionTest, AFullRegionRefusesAndEmptiesWithItsLastRoom) {
+  EXPECT_EQ(take(9 * HUGE_PAGE), nullptr);
+  std::byte* const most = take(7 * HUGE_PAGE);
+  ASSERT_NE(most, nullptr);
+  EXPECT_EQ(take(HUGE_PAGE), nullptr);
+  std::byte* const last = take(64 * KIB);
+  ASSERT_NE(last, nullptr);
+  EXPECT_FALSE(give_back(most, 7 * HUGE_PAGE));
+  EXPECT_TRUE(give_back(last, 64 * KIB));
+  // Empty, it holds as much as when it was new.
+  EXPECT_NE(take(7 * HUGE_PAGE), nullptr);
+}
+
+}  // namespace
+}  // namespace plix
