@@ -2,17 +2,29 @@
 
 namespace plix {
 
+namespace {
+
+void append_number(std::string& text, const char* prefix, long long number) {
+  text += prefix;
+  text += std::to_string(number);
+}
+
+}  // namespace
+
 std::string listing(const Program& program) {
   std::string text;
   for (const Operation& operation : program) {
     const Opcode code = operation.code;
     text += info_of(code).name;
-    if (uses(code, OFFSET)) text += " " + std::to_string(operation.offset);
-    if (uses(code, VALUE)) text += " " + std::to_string(operation.value);
-    if (uses(code, TARGET)) text += " ->" + std::to_string(operation.target);
-    if (uses(code, ALTERNATIVE)) text += " else ->" + std::to_string(operation.alternative);
+    // Appended piece by piece: gcc 12 warns falsely on a literal prepended to a number's text.
+    if (uses(code, OFFSET)) append_number(text, " ", operation.offset);
+    if (uses(code, VALUE)) append_number(text, " ", operation.value);
+    if (uses(code, TARGET)) append_number(text, " ->", operation.target);
+    if (uses(code, ALTERNATIVE)) append_number(text, " else ->", operation.alternative);
     if (operation.low != 0 || operation.high != 0) {
-      text += " [" + std::to_string(operation.low) + "," + std::to_string(operation.high) + "]";
+      append_number(text, " [", operation.low);
+      append_number(text, ",", operation.high);
+      text += "]";
     }
     text += "\n";
   }
