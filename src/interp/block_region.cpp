@@ -11,6 +11,18 @@
 #include <sys/mman.h>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLIX_ADDRESS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PLIX_ADDRESS_SANITIZED 1
+#endif
+#if defined(PLIX_ADDRESS_SANITIZED)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace plix {
 namespace {
 
@@ -20,6 +32,20 @@ std::size_t round_up(std::size_t bytes, std::size_t unit) { return (bytes + unit
 constexpr std::size_t FIRST_ROOM = (sizeof(BlockRegion) + ROOM_UNIT - 1) / ROOM_UNIT * ROOM_UNIT;
 
 std::byte* base_of(BlockRegion& region) { return reinterpret_cast<std::byte*>(&region); }
+
+// The address sanitizer sees one mapping; it is told which bytes of it are handed out, so
+// that a read past a room or of a room given back is caught as it would be on the heap.
+void mark_unused([[maybe_unused]] void* start, [[maybe_unused]] std::size_t bytes) {
+#if defined(PLIX_ADDRESS_SANITIZED)
+  ASAN_POISON_MEMORY_REGION(start, bytes);
+#endif
+}
+
+void mark_used([[maybe_unused]] void* start, [[maybe_unused]] std::size_t bytes) {
+#if defined(PLIX_ADDRESS_SANITIZED)
+  ASAN_UNPOISON_MEMORY_REGION(start, bytes);
+#endif
+}
 
 // While the top lies past the start of a room given back, the top comes down to it.
 void lower_top(BlockRegion& region) {
@@ -109,6 +135,7 @@ BlockRegion* make_region(std::size_t bytes) {
   auto* const region = ::new (raw + head) BlockRegion;
   region->size = size;
   clear_region(*region);
+  mark_unused(raw + head + FIRST_ROOM, size - FIRST_ROOM);
   return region;
 #else
   (void)bytes;
@@ -125,7 +152,10 @@ void clear_region(BlockRegion& region) {
 
 void drop_region(BlockRegion* region) noexcept {
 #if defined(__linux__)
-  if (region != nullptr) ::munmap(region, region->size);
+  if (region == nullptr) return;
+  // What is mapped at these addresses next starts with nothing marked.
+  mark_used(region, region->size);
+  ::munmap(region, region->size);
 #else
   (void)region;
 #endif
@@ -146,12 +176,14 @@ void* take_room(BlockRegion& region, std::size_t bytes) {
     region.highest_start = std::max(region.highest_start, start);
   }
   ++region.taken;
+  mark_used(base_of(region) + start, bytes);
   return base_of(region) + start;
 }
 
 bool give_back_room(BlockRegion& region, void* room, std::size_t bytes) noexcept {
   const auto start = static_cast<std::size_t>(static_cast<std::byte*>(room) - base_of(region));
   const std::size_t end = start + round_up(bytes, ROOM_UNIT);
+  mark_unused(room, end - start);
   if (--region.taken == 0) {
     clear_region(region);
     return true;

@@ -71,5 +71,17 @@ TEST_F(BlockRegionTest, AFullRegionRefusesAndEmptiesWithItsLastRoom) {
   EXPECT_NE(take(7 * HUGE_PAGE), nullptr);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer cannot tell rooms apart inside one mapping unless the region marks them.
+TEST_F(BlockRegionTest, SanitizerCatchesReadsPastARoomAndOfRoomsGivenBack) {
+  auto* const room = reinterpret_cast<volatile char*>(take(100));
+  room[99] = 1;
+  EXPECT_DEATH(room[100] = 1, "use-after-poison");
+  std::byte* const other = take(100);
+  give_back(other, 100);
+  EXPECT_DEATH((void)*reinterpret_cast<volatile char*>(other), "use-after-poison");
+}
+#endif
+
 }  // namespace
 }  // namespace plix
