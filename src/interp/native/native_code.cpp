@@ -69,6 +69,9 @@ class CellCache {
     return index;
   }
 
+  // How many registers may be taken before register `index` is the one taken.
+  int takes_sparing(int index) const { return (index - next_ + SIZE) % SIZE; }
+
   // The pointer moved by `delta`: the same cells now sit at other offsets.
   void shift(std::int32_t delta) {
     for (std::int64_t& held : offsets_) {
@@ -321,7 +324,7 @@ class Generator {
       code_.load_register(cell, add.offset);
     }
     code_.add_register(cell, add.value);
-    code_.store_register(cell, add.offset);
+    store_unless_stored_again(cell, add.offset);
   }
 
   void emit_set(const Operation& set) {
@@ -332,7 +335,46 @@ class Generator {
     }
     if (cell < 0) cell = cells_.take(set.offset);
     code_.set_register(cell, set.value);
-    code_.store_register(cell, set.offset);
+    store_unless_stored_again(cell, set.offset);
+  }
+
+  void store_unless_stored_again(int cell, std::int32_t offset) {
+    if (!stored_again(cell, offset)) code_.store_register(cell, offset);
+  }
+
+  // Whether the store of cell(offset) from register `cell` may be left to a later one: the
+  // straight-line code after the current operation changes the cell again in that register
+  // and stores it before anything could see the memory. No jump lands on it, no branch
+  // leaves it, it reads the cell only from the register, and it takes too few registers
+  // for that one to be reused.
+  bool stored_again(int cell, std::int32_t offset) const {
+    constexpr std::size_t LOOK_AHEAD = 16;
+    int takes_left = cells_.takes_sparing(cell);
+    std::int64_t held = offset;
+    const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
+    for (std::size_t index = current_ + 1; index < end; ++index) {
+      if (jump_targets_[index] != 0) return false;
+      const Operation& operation = program_[index];
+      switch (operation.code) {
+        case Opcode::Add:
+        case Opcode::Set:
+          if (operation.offset == held) return true;
+          if (--takes_left < 0) return false;
+          break;
+        case Opcode::MultiplyAdd:
+          if (operation.offset == held) return true;
+          break;
+        case Opcode::Multiply:
+          if (settles_cells(index)) return false;
+          break;
+        case Opcode::Move:
+          if (operation.low != 0 || operation.high != 0) return false;
+          held -= operation.offset;
+          break;
+        default: return false;
+      }
+    }
+    return false;
   }
 
   // A call clobbers the registers that hold cells, so their copies are forgotten after it.
@@ -405,7 +447,7 @@ class Generator {
       else
         code_.add_cl_to_register(cell);
     }
-    if (cell >= 0) code_.store_register(cell, multiply_add.offset);
+    if (cell >= 0) store_unless_stored_again(cell, multiply_add.offset);
   }
 
   // Whether the zero flag already tells whether cell(offset) is 0: the operation just
