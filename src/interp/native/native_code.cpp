@@ -338,8 +338,9 @@ class Generator {
     store_unless_stored_again(cell, set.offset);
   }
 
+  // Only in the copies of a moving loop's pass, where it pays back what the look-ahead costs.
   void store_unless_stored_again(int cell, std::int32_t offset) {
-    if (!stored_again(cell, offset)) code_.store_register(cell, offset);
+    if (!copy_.active || !stored_again(cell, offset)) code_.store_register(cell, offset);
   }
 
   // Whether the store of cell(offset) from register `cell` may be left to a later one: the
@@ -348,7 +349,7 @@ class Generator {
   // leaves it, it reads the cell only from the register, and it takes too few registers
   // for that one to be reused.
   bool stored_again(int cell, std::int32_t offset) const {
-    constexpr std::size_t LOOK_AHEAD = 16;
+    constexpr std::size_t LOOK_AHEAD = 8;
     int takes_left = cells_.takes_sparing(cell);
     std::int64_t held = offset;
     const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
@@ -365,7 +366,8 @@ class Generator {
           if (operation.offset == held) return true;
           break;
         case Opcode::Multiply:
-          if (settles_cells(index)) return false;
+          // A group that branches past its additions has its clear marked as a jump target.
+          if (jump_targets_[operation.target] != 0) return false;
           break;
         case Opcode::Move:
           if (operation.low != 0 || operation.high != 0) return false;

@@ -188,16 +188,17 @@ inline void cell_operand(Encoding& code, std::uint8_t reg, std::int32_t offset) 
 
 }  // namespace detail
 
-inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg,
-                                        std::int32_t offset) {
+[[gnu::always_inline]] inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode,
+                                                               std::uint8_t reg, std::int32_t offset) {
   Encoding code = start();
   code.bytes(opcode);
   detail::cell_operand(code, reg, offset + pointer_lead_);
   append(code);
 }
 
-inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg,
-                                        std::int32_t offset, std::uint8_t value) {
+[[gnu::always_inline]] inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode,
+                                                               std::uint8_t reg, std::int32_t offset,
+                                                               std::uint8_t value) {
   Encoding code = start();
   code.bytes(opcode);
   detail::cell_operand(code, reg, offset + pointer_lead_);
