@@ -313,6 +313,60 @@ TEST_P(EngineTest, LongWalksEndWhereThePlainReadingEndsThem) {
   }
 }
 
+// Walks that carry a value along by one pass each pass, against the way they walk: the
+// cell beside each one holds a value, the walk moves each of them on to the next one's
+// place. Of every length up to a dozen passes, so that the walk ends after each of the
+// passes laid out one after another; stopped by a zero, or run off the tape after an output.
+TEST_P(EngineTest, ShiftingWalksCarryTheirValuesAlong) {
+  struct Shift {
+    std::string walk;
+    int direction;  // -1: leftwards, from the last one; 1: rightwards, from the first
+  };
+  const Shift shifts[] = {
+      {"[>[->>>>>>>>>>+<<<<<<<<<<]<<<<<<<<<<<]", -1},
+      {"[>[->>>>>>>>>>+++>+<<<<<<<<<<<]<<<<<<<<<<<]", -1},
+      {"[<[-<<<<<<<<<<+>>>>>>>>>>]>>>>>>>>>>>]", 1},
+  };
+  for (const Shift& shift : shifts) {
+    for (int length = 1; length <= 12; ++length) {
+      for (const bool off_the_tape : {false, true}) {
+        // Ones 10 apart from cell 20, or ending just before a pass past an end of the tape, each
+        // with a value beside it on the side the walk comes from.
+        const bool leftwards = shift.direction < 0;
+        int first = 20;
+        if (off_the_tape) first = leftwards ? 0 : TAPE_LAST_CELL - 5 - 10 * (length - 1);
+        const int last = first + 10 * (length - 1);
+        std::string commands;
+        int position = 0;
+        const auto move_to = [&](int cell) {
+          commands.append(static_cast<std::size_t>(cell > position ? cell - position : position - cell),
+                          cell > position ? '>' : '<');
+          position = cell;
+        };
+        for (int one = first; one <= last; one += 10) {
+          move_to(one);
+          commands += '+';
+          move_to(one - shift.direction);
+          commands.append(static_cast<std::size_t>(3 + (one - first) / 10), '+');
+        }
+        commands += '.';
+        move_to(leftwards ? last : first);
+        commands += shift.walk + ".";
+        Tape tape;
+        StringIo io;
+        const RunEnding ending = run(commands, tape, io);
+        const testing::ModelRun model = testing::run_literal_model(commands, "", 10'000'000);
+        ASSERT_TRUE(model.finished_within_budget);
+        ASSERT_EQ(ending, model.ending) << shift.walk << " " << length << " " << off_the_tape;
+        EXPECT_EQ(io.output(), model.output);
+        if (ending != RunEnding::Finished) continue;
+        EXPECT_TRUE(tape.cells == model.cells && tape.data_pointer == model.data_pointer)
+            << shift.walk << " " << length;
+      }
+    }
+  }
+}
+
 TEST_P(EngineTest, TestsCountFromWhereTheRunStarts) {
   // Moves that stay on the tape from cell 0 leave it from near either end.
   StringIo io;

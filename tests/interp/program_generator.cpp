@@ -57,6 +57,33 @@ void ProgramGenerator::append_multiply_loop(std::string& text) {
   text += ']';
 }
 
+void ProgramGenerator::append_shifting_walk(std::string& text) {
+  // A walk whose pass moves the cell beside it on to the place of the cell the pass before
+  // cleared, now and then adding to another cell too, or with the cell on the side it walks
+  // towards, or moved to its own cell: a pass that carries a value along by one pass, and
+  // shapes next to it that may not.
+  const int direction = chance(50) ? 1 : -1;
+  const int stride = 1 + below(12);
+  const int factor = chance(80) ? -direction * below(3) : direction * (1 + below(2));
+  const int into = chance(85) ? -direction * stride : below(9) - 4;
+  text += '[';
+  append_move(text, factor);
+  text += chance(80) ? "[-" : "[+";
+  append_move(text, into);
+  text.append(static_cast<std::size_t>(chance(70) ? 1 : 1 + below(4)), chance(80) ? '+' : '-');
+  int position = into;
+  if (chance(25)) {
+    const int other = below(9) - 4;
+    append_move(text, other - position);
+    text += '+';
+    position = other;
+  }
+  append_move(text, -position);
+  text += ']';
+  append_move(text, direction * stride - factor);
+  text += ']';
+}
+
 void ProgramGenerator::append_idiom(std::string& text, int depth) {
   switch (below(8)) {
     case 0: append_multiply_loop(text); break;
@@ -74,6 +101,10 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
       }
       break;
     case 4: {
+      if (chance(30)) {
+        append_shifting_walk(text);
+        break;
+      }
       // A loop that walks the tape with a copy loop inside, or with a plain loop that moves
       // the pointer before the pass makes its last move, often back the other way.
       text += '[';

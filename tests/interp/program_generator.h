@@ -30,6 +30,7 @@ class ProgramGenerator {
   void append_run(std::string& text);
   void append_idiom(std::string& text, int depth);
   void append_multiply_loop(std::string& text);
+  void append_shifting_walk(std::string& text);
   static void append_move(std::string& text, int distance);
 
   std::mt19937_64 random_;

@@ -69,6 +69,9 @@ class CellCache {
     return index;
   }
 
+  // How many registers may be taken before register `index` is the one taken.
+  int takes_sparing(int index) const { return (index - next_ + SIZE) % SIZE; }
+
   // The pointer moved by `delta`: the same cells now sit at other offsets.
   void shift(std::int32_t delta) {
     for (std::int64_t& held : offsets_) {
@@ -321,7 +324,7 @@ class Generator {
       code_.load_register(cell, add.offset);
     }
     code_.add_register(cell, add.value);
-    code_.store_register(cell, add.offset);
+    store_unless_stored_again(cell, add.offset);
   }
 
   void emit_set(const Operation& set) {
@@ -332,7 +335,48 @@ class Generator {
     }
     if (cell < 0) cell = cells_.take(set.offset);
     code_.set_register(cell, set.value);
-    code_.store_register(cell, set.offset);
+    store_unless_stored_again(cell, set.offset);
+  }
+
+  // Only in the copies of a moving loop's pass, where it pays back what the look-ahead costs.
+  void store_unless_stored_again(int cell, std::int32_t offset) {
+    if (!copy_.active || !stored_again(cell, offset)) code_.store_register(cell, offset);
+  }
+
+  // Whether the store of cell(offset) from register `cell` may be left to a later one: the
+  // straight-line code after the current operation changes the cell again in that register
+  // and stores it before anything could see the memory. No jump lands on it, no branch
+  // leaves it, it reads the cell only from the register, and it takes too few registers
+  // for that one to be reused.
+  bool stored_again(int cell, std::int32_t offset) const {
+    constexpr std::size_t LOOK_AHEAD = 8;
+    int takes_left = cells_.takes_sparing(cell);
+    std::int64_t held = offset;
+    const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
+    for (std::size_t index = current_ + 1; index < end; ++index) {
+      if (jump_targets_[index] != 0) return false;
+      const Operation& operation = program_[index];
+      switch (operation.code) {
+        case Opcode::Add:
+        case Opcode::Set:
+          if (operation.offset == held) return true;
+          if (--takes_left < 0) return false;
+          break;
+        case Opcode::MultiplyAdd:
+          if (operation.offset == held) return true;
+          break;
+        case Opcode::Multiply:
+          // A group that branches past its additions has its clear marked as a jump target.
+          if (jump_targets_[operation.target] != 0) return false;
+          break;
+        case Opcode::Move:
+          if (operation.low != 0 || operation.high != 0) return false;
+          held -= operation.offset;
+          break;
+        default: return false;
+      }
+    }
+    return false;
   }
 
   // A call clobbers the registers that hold cells, so their copies are forgotten after it.
@@ -405,7 +449,7 @@ class Generator {
       else
         code_.add_cl_to_register(cell);
     }
-    if (cell >= 0) code_.store_register(cell, multiply_add.offset);
+    if (cell >= 0) store_unless_stored_again(cell, multiply_add.offset);
   }
 
   // Whether the zero flag already tells whether cell(offset) is 0: the operation just
@@ -566,26 +610,109 @@ class Generator {
   static constexpr std::size_t LONGEST_PASS_IN_TWO = 48;
 
   // Copies of the pass run one after another, each testing its cell: the loop jumps back
-  // once per `copies` passes.
+  // once per `copies` passes. The pass only changes cells, so the copies leave the pointer
+  // where the group began and the last one moves it by all their moves at once; a copy that
+  // ends the loop catches the pointer up on its way out.
   void emit_copied_passes_on_spare_bytes(const Operation& test, int copies) {
     const std::size_t move = current_ - 1;
     const std::size_t first = program_[current_ + 1].target;
     folded_jump_ = true;
+    const std::int32_t distance = program_[move].offset;
+    const std::optional<MultiplyGroup> shift = shifting_pass(first, move);
     std::size_t leave[MOST_COPIES];
+    std::int32_t lead_at_leave[MOST_COPIES] = {};
     compare_cell_zero(0);
     leave[0] = code_.jump_if(Condition::Equal);
     const std::size_t group = code_.size();
     cells_.forget();
     for (int pass = 0; pass < copies; ++pass) {
-      emit_pass_copy(first, move);
+      if (shift) {
+        emit_shifting_copy(*shift, distance);
+        if (pass + 1 == copies) catch_up_pointer();
+      } else {
+        emit_pass_copy_moving_once(first, move, pass + 1 == copies);
+      }
       compare_cell_zero(0);
-      if (pass + 1 < copies) leave[pass + 1] = code_.jump_if(Condition::Equal);
+      if (pass + 1 < copies) {
+        leave[pass + 1] = code_.jump_if(Condition::Equal);
+        lead_at_leave[pass + 1] = code_.pointer_lead();
+      }
     }
     code_.patch(code_.jump_if(Condition::NotEqual), group);
-    for (int pass = 0; pass < copies; ++pass) code_.patch(leave[pass], code_.size());
+    // A shifting copy leaves its factor's cell to the next copy, which stores into it; the
+    // copy that ends the loop clears it on the way out.
+    const std::int32_t left_to_clear = shift ? program_[shift->head].offset - distance : 0;
+    if (shift) code_.set_cell(left_to_clear, 0);
+    const std::size_t out = code_.size();
+    code_.patch(leave[0], out);
     cells_.forget();
-    exit_if_moved_off_tape(program_[move].offset);
+    exit_if_moved_off_tape(distance);
     jump_to(test.target);
+    for (int pass = 1; pass < copies; ++pass) {
+      code_.patch(leave[pass], code_.size());
+      code_.move_pointer(lead_at_leave[pass]);
+      if (shift) code_.set_cell(left_to_clear, 0);
+      code_.patch(code_.jump(), out);
+    }
+  }
+
+  // Whether the moving loop's pass from `first` to its Move is one multiply group that sets
+  // no cells and clears its factor's cell (not the one the next test reads), adding once to
+  // the cell that the pass before it cleared (the factor's cell less the distance): a pass
+  // that shifts a value along the tape by one pass. Its copies then store into that cell
+  // rather than add, and leave their own clear to the next copy's store.
+  std::optional<MultiplyGroup> shifting_pass(std::size_t first, std::size_t move) const {
+    if (program_[first].code != Opcode::Multiply) return std::nullopt;
+    const std::optional<MultiplyGroup> group = multiply_group_at(program_, first);
+    if (!group || group->setting_count() != 0 || group->clear + 1 != move) return std::nullopt;
+    const Operation& clear = program_[group->clear];
+    const std::int64_t factor = program_[first].offset;
+    const std::int64_t distance = program_[move].offset;
+    if (clear.value != 0 || factor == distance) return std::nullopt;
+    int into_cleared = 0;
+    for (std::size_t at = group->head + 1; at < group->settings; ++at) {
+      const std::int64_t offset = program_[at].offset;
+      if (offset == factor) return std::nullopt;
+      if (offset == factor - distance) ++into_cleared;
+    }
+    if (into_cleared != 1) return std::nullopt;
+    return group;
+  }
+
+  // One copy of a shifting pass, its move folded into the cells' addresses: the factor in
+  // al, stored into the cell known to be 0, added to the others; its own cell not cleared.
+  void emit_shifting_copy(const MultiplyGroup& group, std::int32_t distance) {
+    const std::int32_t factor = program_[group.head].offset;
+    code_.load_cell(factor);
+    for (std::size_t at = group.head + 1; at < group.settings; ++at) {
+      const Operation& addition = program_[at];
+      if (addition.offset != factor - distance) {
+        emit_multiply_add(addition);
+      } else if (addition.value == 1) {
+        code_.store_cell(addition.offset);
+      } else {
+        code_.multiply_eax_into_ecx(addition.value);
+        code_.store_cl_to_cell(addition.offset);
+      }
+    }
+    code_.set_pointer_lead(code_.pointer_lead() + distance);
+  }
+
+  // Emits a copy of a pass that only changes cells with its moves folded into the cells'
+  // addresses; the last copy of a group moves the pointer by them all.
+  void emit_pass_copy_moving_once(std::size_t first, std::size_t move, bool last) {
+    moves_folded_ = true;
+    emit_pass_copy(first, move);
+    moves_folded_ = false;
+    if (last) catch_up_pointer();
+  }
+
+  // Moves rbx to the pointer that the cells were addressed from.
+  void catch_up_pointer() {
+    const std::int32_t lead = code_.pointer_lead();
+    if (lead == 0) return;
+    code_.set_pointer_lead(0);
+    code_.move_pointer(lead);
   }
 
   // The test and the jump back as one branch taken while the next pass stays on the tape.
@@ -728,7 +855,10 @@ class Generator {
   }
 
   void move_pointer(std::int32_t delta) {
-    code_.move_pointer(delta);
+    if (moves_folded_)
+      code_.set_pointer_lead(code_.pointer_lead() + delta);
+    else
+      code_.move_pointer(delta);
     cells_.shift(delta);
   }
 
@@ -842,8 +972,9 @@ class Generator {
   std::vector<FarPath> far_paths_;
   std::uint32_t end_jumps_ = 0;  // the jumps waiting for the end
   CellCache cells_;
-  bool folded_jump_ = false;  // the operation after this one is a jump already made
-  bool flags_lost_ = false;   // code since the operation before this one set the flags
+  bool folded_jump_ = false;   // the operation after this one is a jump already made
+  bool flags_lost_ = false;    // code since the operation before this one set the flags
+  bool moves_folded_ = false;  // moves change where the cells are addressed from, not rbx
   // The pass being copied: its operations, and the operation that emission resumes at.
   struct PassCopy {
     bool active = false;

@@ -67,6 +67,11 @@ class Assembler {
       : code_(std::min(expected, MOST_CODE / 2) + Encoding::CAPACITY), end_(code_.data()), limit_(room_limit()) {}
 
   std::size_t size() const { return static_cast<std::size_t>(end_ - code_.data()); }
+  /// Where the cells are addressed from: the pointer is rbx + lead, and every [rbx+offset]
+  /// of a cell instruction below is [rbx+lead+offset]. Lets a run of passes leave rbx in
+  /// place and move it once.
+  void set_pointer_lead(std::int32_t lead) { pointer_lead_ = lead; }
+  std::int32_t pointer_lead() const { return pointer_lead_; }
   /// The code made so far, taken out of the assembler without a copy.
   CodeBuffer take_code() { return std::move(code_); }
 
@@ -81,6 +86,7 @@ class Assembler {
   void subtract_al_from_cell(std::int32_t offset);             // sub byte [rbx+offset], al
   void multiply_eax_into_ecx(std::uint8_t factor);             // imul ecx, eax, factor
   void add_cl_to_cell(std::int32_t offset);                    // add byte [rbx+offset], cl
+  void store_cl_to_cell(std::int32_t offset);                  // mov byte [rbx+offset], cl
   void move_pointer(std::int32_t delta);                       // add rbx, delta
   void move_pointer_keeping_flags(std::int32_t delta);         // lea rbx, [rbx+delta]
   void compare_pointer(std::uint32_t address);                 // cmp rbx, address
@@ -160,6 +166,7 @@ class Assembler {
   // as pointers, since nearly every instruction reads and moves them.
   std::uint8_t* end_;
   std::uint8_t* limit_;
+  std::int32_t pointer_lead_ = 0;
 };
 
 // The emitters are defined here, inline: the generator calls one or more for nearly every
@@ -181,19 +188,20 @@ inline void cell_operand(Encoding& code, std::uint8_t reg, std::int32_t offset) 
 
 }  // namespace detail
 
-inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg,
-                                        std::int32_t offset) {
+[[gnu::always_inline]] inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode,
+                                                               std::uint8_t reg, std::int32_t offset) {
   Encoding code = start();
   code.bytes(opcode);
-  detail::cell_operand(code, reg, offset);
+  detail::cell_operand(code, reg, offset + pointer_lead_);
   append(code);
 }
 
-inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode, std::uint8_t reg,
-                                        std::int32_t offset, std::uint8_t value) {
+[[gnu::always_inline]] inline void Assembler::cell_instruction(std::initializer_list<std::uint8_t> opcode,
+                                                               std::uint8_t reg, std::int32_t offset,
+                                                               std::uint8_t value) {
   Encoding code = start();
   code.bytes(opcode);
-  detail::cell_operand(code, reg, offset);
+  detail::cell_operand(code, reg, offset + pointer_lead_);
   code.byte(value);
   append(code);
 }
@@ -228,6 +236,8 @@ inline void Assembler::multiply_eax_into_ecx(std::uint8_t factor) {
 
 inline void Assembler::add_cl_to_cell(std::int32_t offset) { cell_instruction({0x00}, 1, offset); }
 
+inline void Assembler::store_cl_to_cell(std::int32_t offset) { cell_instruction({0x88}, 1, offset); }
+
 inline void Assembler::move_pointer(std::int32_t delta) {
   Encoding code = start();
   code.byte(0x48);
@@ -243,7 +253,12 @@ inline void Assembler::move_pointer(std::int32_t delta) {
   append(code);
 }
 
-inline void Assembler::move_pointer_keeping_flags(std::int32_t delta) { cell_instruction({0x48, 0x8D}, 3, delta); }
+inline void Assembler::move_pointer_keeping_flags(std::int32_t delta) {
+  Encoding code = start();
+  code.bytes({0x48, 0x8D});
+  detail::cell_operand(code, 3, delta);  // lea rbx, [rbx+delta]: the pointer, not a cell
+  append(code);
+}
 
 inline void Assembler::compare_pointer(std::uint32_t address) {
   Encoding code = start();

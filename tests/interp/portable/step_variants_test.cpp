@@ -64,6 +64,8 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
         ",[>>>>>>>>[->+<]<[->>>+>+<<<<]>>>>>>]"}) {
     lower(compile_commands(text));
   }
+  // From the middle of the tape, a walk whose pass ends in two changes after a plain loop.
+  lower(compile_commands("[<[--]>>>[-]<<-<]", TAPE_LAST_CELL / 2));
   testing::ProgramGenerator generator(1);
   for (int index = 0; index < 40000; ++index) {
     const testing::GeneratedCase generated = generator.next();
