@@ -167,10 +167,14 @@ class Assembler {
 
 namespace detail {
 
-// The ModRM byte (and displacement) for [rbx+offset] with `reg` in the reg field.
+// The ModRM byte (and displacement) for [rbx+offset] with `reg` in the reg field. Offset 0
+// takes no displacement: a compare with a displacement and an immediate does not fuse with
+// the jump after it on some processors, which costs counter's scans a quarter of their time.
 inline void cell_operand(Encoding& code, std::uint8_t reg, std::int32_t offset) {
   constexpr std::uint8_t RBX = 3;
-  if (offset >= -128 && offset <= 127) {
+  if (offset == 0) {
+    code.byte(static_cast<std::uint8_t>(reg << 3 | RBX));
+  } else if (offset >= -128 && offset <= 127) {
     code.byte(static_cast<std::uint8_t>(0x40 | reg << 3 | RBX));
     code.byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(offset)));
   } else {
