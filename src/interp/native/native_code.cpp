@@ -490,8 +490,7 @@ class Generator {
       code_.test_eax();
     else
       code_.test_register(cell);
-    code_.patch(code_.jump_if(Condition::NotEqual),
-                starts_[loop_end.target] + x86::Assembler::move_pointer_size(move));
+    code_.patch(code_.jump_if(Condition::NotEqual), starts_[loop_end.target] + x86::Assembler::move_pointer_size(move));
     code_.move_pointer_keeping_flags(-move);
     cells_.shift(offset);
     exit_if_moved_off_tape(offset);

@@ -82,7 +82,7 @@ class Assembler {
   void multiply_eax_into_ecx(std::uint8_t factor);             // imul ecx, eax, factor
   void add_cl_to_cell(std::int32_t offset);                    // add byte [rbx+offset], cl
   void move_pointer(std::int32_t delta);                       // add rbx, delta
-  static std::size_t move_pointer_size(std::int32_t delta) { return delta >= -128 && delta <= 127 ? 4 : 7; }
+  static std::size_t move_pointer_size(std::int32_t delta);    // the bytes move_pointer(delta) takes
   void move_pointer_keeping_flags(std::int32_t delta);         // lea rbx, [rbx+delta]
   void compare_pointer(std::uint32_t address);                 // cmp rbx, address
   void test_eax();                                             // test eax, eax
@@ -247,6 +247,8 @@ inline void Assembler::move_pointer(std::int32_t delta) {
   }
   append(code);
 }
+
+inline std::size_t Assembler::move_pointer_size(std::int32_t delta) { return delta >= -128 && delta <= 127 ? 4 : 7; }
 
 inline void Assembler::move_pointer_keeping_flags(std::int32_t delta) { cell_instruction({0x48, 0x8D}, 3, delta); }
 
