@@ -85,7 +85,7 @@ void ProgramGenerator::append_shifting_walk(std::string& text) {
 }
 
 void ProgramGenerator::append_idiom(std::string& text, int depth) {
-  switch (below(8)) {
+  switch (below(9)) {
     case 0: append_multiply_loop(text); break;
     case 1:
       text += '[';
@@ -200,6 +200,22 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
         text += "-]";
       }
       for (int count = 0; count < levels; ++count) text += chance(5) ? ".]" : "]";
+      break;
+    }
+    case 7: {
+      // A loop whose pass starts with a move and ends with a short one after changes to the
+      // cell it ends on only, as a counter walks its bits; the pass's middle scans or loops.
+      text += '[';
+      append_move(text, (chance(70) ? 1 : -1) * (1 + below(4)));
+      const int step = (chance(50) ? 1 : -1) * (1 + below(2));
+      std::string stride;
+      append_move(stride, step);
+      if (chance(50)) text += '[' + stride + ']';
+      if (chance(40)) text += "[-" + stride + ']';
+      if (depth < 12 && chance(30)) append_block(text, depth + 1);
+      if (chance(60)) text += chance(70) ? '+' : '-';
+      append_move(text, (chance(70) ? -1 : 1) * (1 + below(3)));
+      text += ']';
       break;
     }
     default:

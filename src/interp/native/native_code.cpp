@@ -400,7 +400,10 @@ class Generator {
 
   void emit_loop_end(const Operation& loop_end) {
     if (tests_only_its_move(loop_end)) {
-      emit_loop_end_on_spare_bytes(loop_end);
+      if (jumps_back_to_plain_move(loop_end))
+        emit_loop_end_past_move(loop_end);
+      else
+        emit_loop_end_on_spare_bytes(loop_end);
       return;
     }
     emit_loop_test(loop_end);
@@ -506,6 +509,35 @@ class Generator {
     compare_cell_zero(0);
     jump_to_if(Condition::NotEqual, loop_end.target);
     exit_if_moved_off_tape(loop_end.offset);
+  }
+
+  // Whether the loop end's jump back lands on a move with no range test, whose code is just
+  // the move, emitted already outside any copied pass.
+  bool jumps_back_to_plain_move(const Operation& loop_end) const {
+    if (copy_.active || loop_end.target >= current_) return false;
+    const Operation& move = program_[loop_end.target];
+    if (move.code != Opcode::Move || move.low < 0 || move.high > 0) return false;
+    const std::int64_t both = std::int64_t{loop_end.offset} + move.offset;
+    return both >= INT32_MIN && both <= INT32_MAX;
+  }
+
+  // The loop end and the move its jump lands on change the pointer once: the loop goes on
+  // past the move with the pointer where the move takes it, and only leaving undoes the
+  // move. Each pass waits on the chain of the pointer's changes, one link shorter now.
+  void emit_loop_end_past_move(const Operation& loop_end) {
+    const std::int32_t offset = loop_end.offset;
+    const std::int32_t move = program_[loop_end.target].offset;
+    const int cell = cells_.find(offset);
+    if (cell < 0) code_.load_cell(offset);
+    code_.move_pointer_keeping_flags(offset + move);
+    if (cell < 0)
+      code_.test_eax();
+    else
+      code_.test_register(cell);
+    code_.patch(code_.jump_if(Condition::NotEqual), starts_[loop_end.target] + x86::Assembler::move_pointer_size(move));
+    code_.move_pointer_keeping_flags(-move);
+    cells_.shift(offset);
+    exit_if_moved_off_tape(offset);
   }
 
   // After a loop whose last move may have left the tape onto the zero spare bytes: the error,

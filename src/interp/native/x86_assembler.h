@@ -88,6 +88,7 @@ class Assembler {
   void add_cl_to_cell(std::int32_t offset);                    // add byte [rbx+offset], cl
   void store_cl_to_cell(std::int32_t offset);                  // mov byte [rbx+offset], cl
   void move_pointer(std::int32_t delta);                       // add rbx, delta
+  static std::size_t move_pointer_size(std::int32_t delta);    // the bytes move_pointer(delta) takes
   void move_pointer_keeping_flags(std::int32_t delta);         // lea rbx, [rbx+delta]
   void compare_pointer(std::uint32_t address);                 // cmp rbx, address
   void test_eax();                                             // test eax, eax
@@ -174,10 +175,14 @@ class Assembler {
 
 namespace detail {
 
-// The ModRM byte (and displacement) for [rbx+offset] with `reg` in the reg field.
+// The ModRM byte (and displacement) for [rbx+offset] with `reg` in the reg field. Offset 0
+// takes no displacement: a compare with a displacement and an immediate does not fuse with
+// the jump after it on some processors, which costs counter's scans a quarter of their time.
 inline void cell_operand(Encoding& code, std::uint8_t reg, std::int32_t offset) {
   constexpr std::uint8_t RBX = 3;
-  if (offset >= -128 && offset <= 127) {
+  if (offset == 0) {
+    code.byte(static_cast<std::uint8_t>(reg << 3 | RBX));
+  } else if (offset >= -128 && offset <= 127) {
     code.byte(static_cast<std::uint8_t>(0x40 | reg << 3 | RBX));
     code.byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(offset)));
   } else {
@@ -252,6 +257,8 @@ inline void Assembler::move_pointer(std::int32_t delta) {
   }
   append(code);
 }
+
+inline std::size_t Assembler::move_pointer_size(std::int32_t delta) { return delta >= -128 && delta <= 127 ? 4 : 7; }
 
 inline void Assembler::move_pointer_keeping_flags(std::int32_t delta) {
   Encoding code = start();

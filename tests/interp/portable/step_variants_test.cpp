@@ -25,9 +25,8 @@ TEST(StepVariants, EachRowIsTheVariantOfItsPrefixAndEnding) {
 // Variants that neither the generated programs nor the texts below make: a moving loop's
 // pass returns from its inner loops, so it never ends in a scan, and its pass is the
 // unchecked copy, so it holds no tested multiply group; the Jumps of static loops, decrement
-// chains and split joins follow no scan and none of these prefixes; and none of the programs
-// tests its range alone after a scan behind a tested move. Naming them keeps the test exact
-// both ways: a compiler change that starts to make one shows here.
+// chains and split joins follow no scan and none of these prefixes. Naming them keeps the
+// test exact both ways: a compiler change that starts to make one shows here.
 constexpr StepKind NOT_MADE[] = {
     StepKind::ChangeMultiply_Jump,
     StepKind::CheckedChangeMultiply_Jump,
@@ -37,7 +36,6 @@ constexpr StepKind NOT_MADE[] = {
     StepKind::Scan_MovingSelf,
     StepKind::StrideScan_MovingLoop,
     StepKind::StrideScan_MovingSelf,
-    StepKind::StrideScan_Check,
     StepKind::CheckedMultiply1_MovingLoop,
     StepKind::CheckedMultiply1_MovingSelf,
     StepKind::CheckedMultiply2_MovingLoop,
