@@ -29,6 +29,12 @@ inline constexpr std::size_t SHARED_PAGES_FROM = std::size_t{32} << 10;
 /// blocks are given back on the thread that took them.
 void share_pages_for(std::size_t text_bytes);
 
+/// A block of `text_bytes` for a text about to be read and then compiled on this thread: it
+/// comes from the region that share_pages_for(text_bytes) opens, which the text's compile
+/// then keeps, so that the text lies on pages its compile fills anyway. Given back with
+/// give_back_block.
+void* take_text_block(std::size_t text_bytes);
+
 /// A block of at least `bytes`, one given back earlier when one is large enough.
 void* take_block(std::size_t bytes);
 

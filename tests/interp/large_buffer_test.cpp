@@ -1,5 +1,7 @@
 #include "interp/large_buffer.h"
 
+#include "interp/block_region.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +58,23 @@ TEST(StageVector, BuffersOutliveTheTextTheyWereTakenFor) {
   StageVector<std::uint8_t> again(200 * KIB, 3);
   EXPECT_TRUE(std::all_of(later.begin(), later.end(), [](std::uint8_t byte) { return byte == 2; }));
   EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](std::uint8_t byte) { return byte == 3; }));
+}
+
+// A text read into its own block keeps that block while its compile takes the rest from
+// the same region, next to it rather than in a region of its own.
+TEST(StageVector, TextBlockSharesItsCompilesRegion) {
+  const std::size_t text_bytes = 256 * KIB;
+  auto* const text = static_cast<std::uint8_t*>(take_text_block(text_bytes));
+  std::fill(text, text + text_bytes, std::uint8_t{7});
+  share_pages_for(text_bytes);
+  StageVector<std::uint8_t> compiled(300 * KIB, 8);
+  EXPECT_TRUE(std::all_of(text, text + text_bytes, [](std::uint8_t byte) { return byte == 7; }));
+  EXPECT_TRUE(std::all_of(compiled.begin(), compiled.end(), [](std::uint8_t byte) { return byte == 8; }));
+  if (regions_available()) {
+    const auto distance = reinterpret_cast<std::uintptr_t>(compiled.data()) - reinterpret_cast<std::uintptr_t>(text);
+    EXPECT_LT(distance, 2 * text_bytes);
+  }
+  give_back_block(text);
 }
 
 }  // namespace
