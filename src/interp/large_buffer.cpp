@@ -83,10 +83,20 @@ std::byte* take_shared(std::size_t bytes) {
   return raw == nullptr ? nullptr : with_header(raw, bytes, current_region);
 }
 
+// Unmaps an empty region; the next text of this thread opens a region of its own.
+void drop_empty(BlockRegion* region) noexcept {
+  if (region == current_region) current_region = nullptr;
+  drop_region(region);
+}
+
 void give_back_shared(std::byte* start, const Header& header) noexcept {
   BlockRegion* const region = header.region;
-  // An empty region still current stays for the next text, its pages filled.
-  if (give_back_room(*region, start - HEADER, header.capacity + HEADER) && !region->current) drop_region(region);
+  // An empty region still current stays for the next text, its pages filled, unless some
+  // of them are gone.
+  const bool holed = region->holed;
+  if (give_back_room(*region, start - HEADER, header.capacity + HEADER) && (!region->current || holed)) {
+    drop_empty(region);
+  }
 }
 
 }  // namespace
@@ -131,6 +141,11 @@ void* take_text_block(std::size_t text_bytes) {
   return block;
 }
 
+void* take_shared_block(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - HEADER - HUGE_PAGE) return nullptr;
+  return take_shared(bytes);
+}
+
 void* take_block(std::size_t bytes) {
   if (bytes > std::numeric_limits<std::size_t>::max() - HEADER - HUGE_PAGE) throw std::bad_alloc();
   if (std::byte* const shared = take_shared(bytes); shared != nullptr) return shared;
@@ -153,6 +168,12 @@ void* take_block(std::size_t bytes) {
     raw = static_cast<std::byte*>(::operator new(bytes + HEADER));
   }
   return with_header(raw, bytes, nullptr);
+}
+
+void give_back_unmapped_block(void* block) noexcept {
+  auto* const start = static_cast<std::byte*>(block);
+  const Header header = header_of(start);
+  if (give_back_unmapped_room(*header.region, start - HEADER, header.capacity + HEADER)) drop_empty(header.region);
 }
 
 void give_back_block(void* block) noexcept {

@@ -38,8 +38,17 @@ void* take_text_block(std::size_t text_bytes);
 /// A block of at least `bytes`, one given back earlier when one is large enough.
 void* take_block(std::size_t bytes);
 
+/// A block of at least `bytes` from the region this thread's compile shares, on pages it
+/// may have filled already; nullptr when none is open or it has no room. Pages that lie
+/// wholly inside the block are the block's alone. Given back with give_back_block.
+void* take_shared_block(std::size_t bytes);
+
 /// Gives back a block from take_block; large ones are kept for reuse by this thread.
 void give_back_block(void* block) noexcept;
+
+/// Gives back a block from take_shared_block whose pages the caller unmapped, in part or
+/// whole: munmap is all a confined process may still call on them.
+void give_back_unmapped_block(void* block) noexcept;
 
 /// Allocates through take_block, for the buffers that the compiler's stages fill one after
 /// another.

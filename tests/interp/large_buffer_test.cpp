@@ -6,7 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace plix {
 namespace {
@@ -76,6 +81,29 @@ TEST(StageVector, TextBlockSharesItsCompilesRegion) {
   }
   give_back_block(text);
 }
+
+#if defined(__linux__)
+// A block whose pages were unmapped is never handed out again: not while the region holds
+// other blocks, nor once it is empty (writing to such a block would crash).
+TEST(StageVector, UnmappedPagesAreNeverHandedOutAgain) {
+  const std::size_t text_bytes = 256 * KIB;
+  share_pages_for(text_bytes);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<StageVector<std::uint8_t>> live;
+  live.emplace_back(100 * KIB, 1);
+  void* const block = take_shared_block(64 * KIB + page);
+  if (block == nullptr) GTEST_SKIP() << "no shared region here";
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  auto* const inner = static_cast<std::byte*>(block) + (page - address % page) % page;
+  ASSERT_EQ(::munmap(inner, 64 * KIB), 0);
+  give_back_unmapped_block(block);
+  for (int round = 0; round < 2; ++round) {
+    for (int index = 0; index < 6; ++index) live.emplace_back(64 * KIB, 2);
+    live.clear();
+    share_pages_for(text_bytes);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace plix
