@@ -22,6 +22,7 @@
 #include "driver/confining_io.h"
 #include "interp/compile.h"
 #include "interp/engine.h"
+#include "interp/large_buffer.h"
 #include "interp/listing.h"
 #include "interp/verify.h"
 
@@ -42,8 +43,19 @@ class BufferedIo final : public plix::ProgramIo {
   std::string output_;
 };
 
+// Room for a text of `bytes`, from the pages its compile will share.
+struct TextBlock {
+  explicit TextBlock(std::size_t bytes)
+      : start(bytes == 0 ? nullptr : static_cast<char*>(plix::take_text_block(bytes))) {}
+  TextBlock(const TextBlock&) = delete;
+  TextBlock& operator=(const TextBlock&) = delete;
+  ~TextBlock() { plix::give_back_block(start); }
+
+  char* start;
+};
+
 // Prints the compiled program; 1 when verify finds it broken.
-int list(const std::string& commands) {
+int list(std::string_view commands) {
   const plix::Program program = plix::compile_commands(commands, tape.data_pointer);
   std::cout << plix::listing(program);
   if (const std::optional<std::string> problem = plix::verify(program)) {
@@ -76,15 +88,16 @@ int main(int argc, char** argv) {
   }
   // Read straight into room for the whole file, as plix reads a picture: a character at a
   // time, a string that grows by copying, or a block between them, would cost a large
-  // file's compiling time more than the compiling it measures.
-  std::string commands;
+  // file's compiling time more than the compiling it measures. The room is the block the
+  // compile's own blocks share pages with, so the text faults in no pages of its own.
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   file.seekg(0, std::ios::beg);
+  const TextBlock text(size > 0 ? static_cast<std::size_t>(size) : 0);
+  std::string_view commands;
   if (size > 0) {
-    commands.resize(static_cast<std::size_t>(size));
-    file.read(commands.data(), size);
-    commands.resize(static_cast<std::size_t>(file.gcount()));
+    file.read(text.start, size);
+    commands = std::string_view(text.start, static_cast<std::size_t>(file.gcount()));
   }
   file.close();  // a confined run could not close it later
   if (listing) return list(commands);

@@ -144,6 +144,7 @@ BlockRegion* make_region(std::size_t bytes) {
 }
 
 void clear_region(BlockRegion& region) {
+  region.holed = false;
   region.top = FIRST_ROOM;
   region.highest_start = 0;
   region.taken = 0;
@@ -195,6 +196,13 @@ bool give_back_room(BlockRegion& region, void* room, std::size_t bytes) noexcept
     keep_free(region, start, end);
   }
   return false;
+}
+
+bool give_back_unmapped_room(BlockRegion& region, void* room, std::size_t bytes) noexcept {
+  mark_unused(room, round_up(bytes, ROOM_UNIT));
+  // Kept out of the free rooms, and the top stays above it.
+  region.holed = true;
+  return --region.taken == 0;
 }
 
 }  // namespace plix

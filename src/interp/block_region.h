@@ -26,6 +26,7 @@ struct BlockRegion {
   std::size_t highest_start = 0;   // offset of the highest room ever taken
   std::size_t taken = 0;           // rooms taken and not given back
   bool current = false;            // some thread still takes its large blocks from here
+  bool holed = false;              // pages of a room were unmapped: emptied, it goes
   std::array<FreeRoom, 8> free{};  // a room given back when these are full stays unused
 };
 
@@ -49,5 +50,10 @@ void* take_room(BlockRegion& region, std::size_t bytes);
 
 /// Gives back a room of `bytes` from take_room; returns whether the region is empty then.
 bool give_back_room(BlockRegion& region, void* room, std::size_t bytes) noexcept;
+
+/// Gives back a room of `bytes` from take_room whose pages were unmapped in part: it is
+/// never handed out again, and the region, once empty, is to be dropped rather than reused.
+/// Returns whether the region is empty then.
+bool give_back_unmapped_room(BlockRegion& region, void* room, std::size_t bytes) noexcept;
 
 }  // namespace plix

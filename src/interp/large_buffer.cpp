@@ -60,6 +60,10 @@ thread_local std::array<Block, 4> kept_blocks{};
 // The region this thread's large blocks come from, if any.
 thread_local BlockRegion* current_region = nullptr;
 
+// The size of the text whose block take_text_block took from the current region, until
+// that text's compile asks for its region; 0 when there is none.
+thread_local std::size_t text_in_region = 0;
+
 Header header_of(const std::byte* start) {
   Header header{};
   std::memcpy(&header, start - HEADER, sizeof header);
@@ -79,10 +83,20 @@ std::byte* take_shared(std::size_t bytes) {
   return raw == nullptr ? nullptr : with_header(raw, bytes, current_region);
 }
 
+// Unmaps an empty region; the next text of this thread opens a region of its own.
+void drop_empty(BlockRegion* region) noexcept {
+  if (region == current_region) current_region = nullptr;
+  drop_region(region);
+}
+
 void give_back_shared(std::byte* start, const Header& header) noexcept {
   BlockRegion* const region = header.region;
-  // An empty region still current stays for the next text, its pages filled.
-  if (give_back_room(*region, start - HEADER, header.capacity + HEADER) && !region->current) drop_region(region);
+  // An empty region still current stays for the next text, its pages filled, unless some
+  // of them are gone.
+  const bool holed = region->holed;
+  if (give_back_room(*region, start - HEADER, header.capacity + HEADER) && (!region->current || holed)) {
+    drop_empty(region);
+  }
 }
 
 }  // namespace
@@ -102,17 +116,34 @@ void advise_large(void* start, std::size_t bytes) {
 }
 
 void share_pages_for(std::size_t text_bytes) {
+  const std::size_t text_taken = std::exchange(text_in_region, 0);
   if (text_bytes < SHARED_PAGES_FROM || !regions_available()) return;
   if (text_bytes > std::numeric_limits<std::size_t>::max() / REGION_BYTES_PER_TEXT_BYTE / 2) return;
   const std::size_t bytes = text_bytes * REGION_BYTES_PER_TEXT_BYTE + HUGE_PAGE;
   BlockRegion* const region = current_region;
-  if (region != nullptr && region->taken == 0 && region->size >= bytes) return;
+  // The text's own block is all a region opened for it holds before its compile.
+  if (region != nullptr && region->size >= bytes &&
+      (region->taken == 0 || (text_taken == text_bytes && region->taken == 1))) {
+    return;
+  }
   if (region != nullptr) {
     region->current = false;
     if (region->taken == 0) drop_region(region);
   }
   current_region = make_region(bytes);
   if (current_region != nullptr) current_region->current = true;
+}
+
+void* take_text_block(std::size_t text_bytes) {
+  share_pages_for(text_bytes);
+  void* const block = take_block(text_bytes);
+  if (current_region != nullptr && current_region->taken == 1) text_in_region = text_bytes;
+  return block;
+}
+
+void* take_shared_block(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - HEADER - HUGE_PAGE) return nullptr;
+  return take_shared(bytes);
 }
 
 void* take_block(std::size_t bytes) {
@@ -137,6 +168,12 @@ void* take_block(std::size_t bytes) {
     raw = static_cast<std::byte*>(::operator new(bytes + HEADER));
   }
   return with_header(raw, bytes, nullptr);
+}
+
+void give_back_unmapped_block(void* block) noexcept {
+  auto* const start = static_cast<std::byte*>(block);
+  const Header header = header_of(start);
+  if (give_back_unmapped_room(*header.region, start - HEADER, header.capacity + HEADER)) drop_empty(header.region);
 }
 
 void give_back_block(void* block) noexcept {

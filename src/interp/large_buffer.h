@@ -29,11 +29,26 @@ inline constexpr std::size_t SHARED_PAGES_FROM = std::size_t{32} << 10;
 /// blocks are given back on the thread that took them.
 void share_pages_for(std::size_t text_bytes);
 
+/// A block of `text_bytes` for a text about to be read and then compiled on this thread: it
+/// comes from the region that share_pages_for(text_bytes) opens, which the text's compile
+/// then keeps, so that the text lies on pages its compile fills anyway. Given back with
+/// give_back_block.
+void* take_text_block(std::size_t text_bytes);
+
 /// A block of at least `bytes`, one given back earlier when one is large enough.
 void* take_block(std::size_t bytes);
 
+/// A block of at least `bytes` from the region this thread's compile shares, on pages it
+/// may have filled already; nullptr when none is open or it has no room. Pages that lie
+/// wholly inside the block are the block's alone. Given back with give_back_block.
+void* take_shared_block(std::size_t bytes);
+
 /// Gives back a block from take_block; large ones are kept for reuse by this thread.
 void give_back_block(void* block) noexcept;
+
+/// Gives back a block from take_shared_block whose pages the caller unmapped, in part or
+/// whole: munmap is all a confined process may still call on them.
+void give_back_unmapped_block(void* block) noexcept;
 
 /// Allocates through take_block, for the buffers that the compiler's stages fill one after
 /// another.

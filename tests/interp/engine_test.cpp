@@ -259,6 +259,24 @@ TEST_P(EngineTest, FailedWriteStopsTheRunAtOnce) {
   EXPECT_EQ(io.output(), "\x01\x01");
 }
 
+// Large texts one after another: each compile reuses the pages the one before gave back,
+// machine code included, which must be writable again for the next.
+TEST_P(EngineTest, LargeTextsRunOneAfterAnother) {
+  for (std::size_t modulus = 3; modulus < 7; ++modulus) {
+    std::string commands;
+    std::string expected;
+    for (std::size_t cell = 0; cell < 12'000; ++cell) {
+      const std::size_t value = cell % modulus + 1;
+      commands += std::string(value, '+') + ".>";
+      expected += static_cast<char>(value);
+    }
+    Tape tape;
+    StringIo io;
+    EXPECT_EQ(run(commands, tape, io), RunEnding::Finished);
+    EXPECT_EQ(io.output(), expected) << "modulus " << modulus;
+  }
+}
+
 TEST_P(EngineTest, TapeKeepsItsStateBetweenRuns) {
   Tape tape;
   StringIo io;

@@ -1,10 +1,17 @@
 #include "interp/large_buffer.h"
 
+#include "interp/block_region.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace plix {
 namespace {
@@ -57,6 +64,46 @@ TEST(StageVector, BuffersOutliveTheTextTheyWereTakenFor) {
   EXPECT_TRUE(std::all_of(later.begin(), later.end(), [](std::uint8_t byte) { return byte == 2; }));
   EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](std::uint8_t byte) { return byte == 3; }));
 }
+
+// A text read into its own block keeps that block while its compile takes the rest from
+// the same region, next to it rather than in a region of its own.
+TEST(StageVector, TextBlockSharesItsCompilesRegion) {
+  const std::size_t text_bytes = 256 * KIB;
+  auto* const text = static_cast<std::uint8_t*>(take_text_block(text_bytes));
+  std::fill(text, text + text_bytes, std::uint8_t{7});
+  share_pages_for(text_bytes);
+  StageVector<std::uint8_t> compiled(300 * KIB, 8);
+  EXPECT_TRUE(std::all_of(text, text + text_bytes, [](std::uint8_t byte) { return byte == 7; }));
+  EXPECT_TRUE(std::all_of(compiled.begin(), compiled.end(), [](std::uint8_t byte) { return byte == 8; }));
+  if (regions_available()) {
+    const auto distance = reinterpret_cast<std::uintptr_t>(compiled.data()) - reinterpret_cast<std::uintptr_t>(text);
+    EXPECT_LT(distance, 2 * text_bytes);
+  }
+  give_back_block(text);
+}
+
+#if defined(__linux__)
+// A block whose pages were unmapped is never handed out again: not while the region holds
+// other blocks, nor once it is empty (writing to such a block would crash).
+TEST(StageVector, UnmappedPagesAreNeverHandedOutAgain) {
+  const std::size_t text_bytes = 256 * KIB;
+  share_pages_for(text_bytes);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<StageVector<std::uint8_t>> live;
+  live.emplace_back(100 * KIB, 1);
+  void* const block = take_shared_block(64 * KIB + page);
+  if (block == nullptr) GTEST_SKIP() << "no shared region here";
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  auto* const inner = static_cast<std::byte*>(block) + (page - address % page) % page;
+  ASSERT_EQ(::munmap(inner, 64 * KIB), 0);
+  give_back_unmapped_block(block);
+  for (int round = 0; round < 2; ++round) {
+    for (int index = 0; index < 6; ++index) live.emplace_back(64 * KIB, 2);
+    live.clear();
+    share_pages_for(text_bytes);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace plix

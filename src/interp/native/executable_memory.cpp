@@ -1,6 +1,7 @@
 #include "interp/native/executable_memory.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,11 +32,32 @@ void* map_on_huge_page(std::size_t size) {
   return first + head;
 }
 
+std::size_t page_size() {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+// Pages of `size` bytes from the region the compile's blocks share, on a page boundary
+// inside a block of their own: the region's pages are mostly filled already, where a fresh
+// mapping faults in every page the code fills. nullptr when the region has no room.
+std::uint8_t* shared_pages(std::size_t size, void*& block) {
+  block = take_shared_block(size + page_size());
+  if (block == nullptr) return nullptr;
+  const auto address = reinterpret_cast<std::uintptr_t>(block);
+  const std::size_t lead = (page_size() - address % page_size()) % page_size();
+  return static_cast<std::uint8_t*>(block) + lead;
+}
+
 }  // namespace
 
 CodeBuffer::CodeBuffer(std::size_t capacity) {
-  // Code of less than a huge page is better off in small pages, each filled at once.
   const std::size_t size = whole_pages(capacity);
+  if (std::uint8_t* const shared = shared_pages(size, shared_block_); shared != nullptr) {
+    start_ = shared;
+    capacity_ = size;
+    return;
+  }
+  // Code of less than a huge page is better off in small pages, each filled at once.
   void* start = nullptr;
   if (size >= HUGE_PAGE) {
     start = map_on_huge_page(size);
@@ -49,14 +71,29 @@ CodeBuffer::CodeBuffer(std::size_t capacity) {
 }
 
 CodeBuffer::CodeBuffer(CodeBuffer&& other) noexcept
-    : start_(std::exchange(other.start_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+    : start_(std::exchange(other.start_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      shared_block_(std::exchange(other.shared_block_, nullptr)) {}
 
 CodeBuffer::~CodeBuffer() {
-  if (start_ != nullptr) ::munmap(start_, capacity_);
+  if (shared_block_ != nullptr) {
+    give_back_block(shared_block_);
+  } else if (start_ != nullptr) {
+    ::munmap(start_, capacity_);
+  }
 }
 
 void CodeBuffer::grow(std::size_t capacity) {
   if (capacity <= capacity_) return;
+  if (shared_block_ != nullptr) {
+    // Code that outgrows its block moves to a mapping of its own.
+    CodeBuffer larger(capacity);
+    std::memcpy(larger.start_, start_, capacity_);
+    std::swap(start_, larger.start_);
+    std::swap(capacity_, larger.capacity_);
+    std::swap(shared_block_, larger.shared_block_);
+    return;
+  }
   const std::size_t size = whole_pages(capacity);
   // The kernel moves the pages rather than their contents.
   void* start = ::mremap(start_, capacity_, size, MREMAP_MAYMOVE);
@@ -69,16 +106,24 @@ void CodeBuffer::grow(std::size_t capacity) {
 std::optional<ExecutableMemory> ExecutableMemory::from(CodeBuffer&& code) {
   CodeBuffer taken(std::move(code));
   if (::mprotect(taken.start_, taken.capacity_, PROT_READ | PROT_EXEC) != 0) return std::nullopt;
-  return ExecutableMemory(std::exchange(taken.start_, nullptr), std::exchange(taken.capacity_, 0));
+  return ExecutableMemory(std::exchange(taken.start_, nullptr), std::exchange(taken.capacity_, 0),
+                          std::exchange(taken.shared_block_, nullptr));
 }
 
-ExecutableMemory::ExecutableMemory(ExecutableMemory&& other) noexcept : start_(other.start_), size_(other.size_) {
-  other.start_ = nullptr;
-  other.size_ = 0;
-}
+ExecutableMemory::ExecutableMemory(ExecutableMemory&& other) noexcept
+    : start_(std::exchange(other.start_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      shared_block_(std::exchange(other.shared_block_, nullptr)) {}
 
 ExecutableMemory::~ExecutableMemory() {
-  if (start_ != nullptr) ::munmap(start_, size_);
+  if (shared_block_ == nullptr) {
+    if (start_ != nullptr) ::munmap(start_, size_);
+    return;
+  }
+  // A confined run may no longer change the pages back, only unmap them; the region never
+  // hands out their block again.
+  ::munmap(start_, size_);
+  give_back_unmapped_block(shared_block_);
 }
 
 }  // namespace plix

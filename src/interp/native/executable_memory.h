@@ -30,6 +30,9 @@ class CodeBuffer {
 
   std::uint8_t* start_ = nullptr;
   std::size_t capacity_ = 0;
+  // The block of the compile's shared region that holds the pages from start_, if any;
+  // otherwise start_ begins a mapping of its own.
+  void* shared_block_ = nullptr;
 };
 
 class ExecutableMemory {
@@ -47,10 +50,12 @@ class ExecutableMemory {
   const void* start() const { return start_; }
 
  private:
-  ExecutableMemory(void* start, std::size_t size) : start_(start), size_(size) {}
+  ExecutableMemory(void* start, std::size_t size, void* shared_block)
+      : start_(start), size_(size), shared_block_(shared_block) {}
 
   void* start_;
   std::size_t size_;
+  void* shared_block_;  // as in CodeBuffer
 };
 
 }  // namespace plix
