@@ -14,6 +14,7 @@ void Assembler::prologue() {
   code.bytes({0x49, 0x89, 0xF4});  // mov r12, rsi
   code.bytes({0x49, 0x89, 0xD5});  // mov r13, rdx
   code.bytes({0x49, 0x89, 0xCF});  // mov r15, rcx
+  code.bytes({0x45, 0x31, 0xF6});  // xor r14d, r14d
   append(code);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Encodes the few x86-64 instructions the native engine needs. Registers are fixed by the
-// engine's convention: rbx the current cell, r12 the tape, r13 the program's io, r15 where the final index is stored.
+// engine's convention: rbx the current cell, r12 the tape, r13 the program's io, r14 zero, r15 where the
+// final index is stored.
 
 #include <algorithm>
 #include <cstddef>
@@ -77,7 +78,7 @@ class Assembler {
 
   void add_cell(std::int32_t offset, std::uint8_t value);      // add byte [rbx+offset], value
   void set_cell(std::int32_t offset, std::uint8_t value);      // mov byte [rbx+offset], value
-  void compare_cell_zero(std::int32_t offset);                 // cmp byte [rbx+offset], 0
+  void compare_cell_zero(std::int32_t offset);                 // cmp byte [rbx+offset], r14b (0)
   void compare_cell(std::int32_t offset, std::uint8_t value);  // cmp byte [rbx+offset], value
   void load_cell(std::int32_t offset);                         // movzx eax, byte [rbx+offset]
   void load_cell_argument(std::int32_t offset);                // movzx esi, byte [rbx+offset]
@@ -215,7 +216,10 @@ inline void Assembler::add_cell(std::int32_t offset, std::uint8_t value) { cell_
 
 inline void Assembler::set_cell(std::int32_t offset, std::uint8_t value) { cell_instruction({0xC6}, 0, offset, value); }
 
-inline void Assembler::compare_cell_zero(std::int32_t offset) { compare_cell(offset, 0); }
+// Against the register that holds 0 rather than an immediate 0: a compare of memory with an
+// immediate is not fused with the jump after it on some processors (with a displacement, on
+// others), a compare with a register is.
+inline void Assembler::compare_cell_zero(std::int32_t offset) { cell_instruction({0x44, 0x38}, 6, offset); }
 
 inline void Assembler::compare_cell(std::int32_t offset, std::uint8_t value) {
   cell_instruction({0x80}, 7, offset, value);
