@@ -111,14 +111,16 @@ class Generator {
       const Operation& operation = program[index];
       // A multiply group that sets no cells but its own runs straight through.
       if (operation.code == Opcode::Multiply && !settles_cells(index)) continue;
-      if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) = 1;
-      if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) = 1;
+      if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) |= JUMPED_TO;
+      if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) |= JUMPED_TO;
+      if (operation.code == Opcode::LoopEnd && operation.target <= index) jump_targets_[operation.target] |= LOOP_HEAD;
     }
   }
 
   NativeCode generate() {
     code_.prologue();
     for (std::size_t index = 0; index < program_.size(); ++index) {
+      if ((jump_targets_[index] & LOOP_HEAD) != 0 && !folded_jump_) code_.align_loop_head();
       // Until now the start held the jumps waiting for it.
       resolve(starts_[index], code_.size());
       starts_[index] = static_cast<std::uint32_t>(code_.size());
@@ -998,7 +1000,11 @@ class Generator {
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
   StageVector<std::uint32_t> starts_;       // where each operation's code starts, once emitted
-  StageVector<std::uint8_t> jump_targets_;  // operations that some jump lands on: 1, else 0
+  // Operations that some jump lands on hold JUMPED_TO, those a loop's end jumps back to LOOP_HEAD
+  // as well; 0 the rest.
+  static constexpr std::uint8_t JUMPED_TO = 1;
+  static constexpr std::uint8_t LOOP_HEAD = 2;
+  StageVector<std::uint8_t> jump_targets_;
   std::size_t current_ = 0;                 // the operation being emitted
   std::uint32_t exit_jumps_[static_cast<std::size_t>(Exit::Count)] = {};  // the jumps waiting for each exit
   std::vector<FarPath> far_paths_;

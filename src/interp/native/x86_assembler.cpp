@@ -29,6 +29,28 @@ void Assembler::epilogue() {
   append(code);
 }
 
+// A loop's first instruction on a 16-byte boundary keeps each pass's fetch from straddling
+// one needlessly; a long way off, the padding would cost more than it saves.
+void Assembler::align_loop_head() {
+  constexpr std::size_t BOUNDARY = 16;
+  constexpr std::size_t MOST_PADDING = 10;
+  std::size_t padding = (BOUNDARY - size() % BOUNDARY) % BOUNDARY;
+  if (padding > MOST_PADDING) return;
+  // The recommended no-operations of one to five bytes, longest first.
+  static constexpr std::uint8_t NOPS[5][5] = {{0x90},
+                                               {0x66, 0x90},
+                                               {0x0F, 0x1F, 0x00},
+                                               {0x0F, 0x1F, 0x40, 0x00},
+                                               {0x0F, 0x1F, 0x44, 0x00, 0x00}};
+  while (padding > 0) {
+    const std::size_t length = std::min<std::size_t>(padding, 5);
+    Encoding code = start();
+    for (std::size_t at = 0; at < length; ++at) code.byte(NOPS[length - 1][at]);
+    append(code);
+    padding -= length;
+  }
+}
+
 void Assembler::grow() {
   if (code_.capacity() >= MOST_CODE) throw CodeTooLarge();
   const std::size_t written = size();

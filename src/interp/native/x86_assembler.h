@@ -108,6 +108,7 @@ class Assembler {
   void highest_bit_of_eax();                                   // bsr ecx, eax
   void pointer_plus_rcx(std::int8_t offset);                   // lea rbx, [rbx+rcx+offset]
   void leave_vector_state();                                   // vzeroupper
+  void align_loop_head();                                      // nops up to a 16-byte boundary, if few
   // Cell registers r8b to r11b, numbered 0 to 3, hold copies of cells.
   void load_register(int cell_register, std::int32_t offset);   // movzx r8d+n, byte [rbx+offset]
   void store_register(int cell_register, std::int32_t offset);  // mov byte [rbx+offset], r8b+n
