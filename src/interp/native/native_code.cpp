@@ -999,13 +999,13 @@ class Generator {
   std::uint32_t tape_address_;
   bool wide_scans_;  // 32-byte vector compares (AVX2) are available
   x86::Assembler code_;
-  StageVector<std::uint32_t> starts_;       // where each operation's code starts, once emitted
+  StageVector<std::uint32_t> starts_;  // where each operation's code starts, once emitted
   // Operations that some jump lands on hold JUMPED_TO, those a loop's end jumps back to LOOP_HEAD
   // as well; 0 the rest.
   static constexpr std::uint8_t JUMPED_TO = 1;
   static constexpr std::uint8_t LOOP_HEAD = 2;
   StageVector<std::uint8_t> jump_targets_;
-  std::size_t current_ = 0;                 // the operation being emitted
+  std::size_t current_ = 0;                                               // the operation being emitted
   std::uint32_t exit_jumps_[static_cast<std::size_t>(Exit::Count)] = {};  // the jumps waiting for each exit
   std::vector<FarPath> far_paths_;
   std::uint32_t end_jumps_ = 0;  // the jumps waiting for the end

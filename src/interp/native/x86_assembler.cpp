@@ -37,11 +37,8 @@ void Assembler::align_loop_head() {
   std::size_t padding = (BOUNDARY - size() % BOUNDARY) % BOUNDARY;
   if (padding > MOST_PADDING) return;
   // The recommended no-operations of one to five bytes, longest first.
-  static constexpr std::uint8_t NOPS[5][5] = {{0x90},
-                                               {0x66, 0x90},
-                                               {0x0F, 0x1F, 0x00},
-                                               {0x0F, 0x1F, 0x40, 0x00},
-                                               {0x0F, 0x1F, 0x44, 0x00, 0x00}};
+  static constexpr std::uint8_t NOPS[5][5] = {
+      {0x90}, {0x66, 0x90}, {0x0F, 0x1F, 0x00}, {0x0F, 0x1F, 0x40, 0x00}, {0x0F, 0x1F, 0x44, 0x00, 0x00}};
   while (padding > 0) {
     const std::size_t length = std::min<std::size_t>(padding, 5);
     Encoding code = start();
