@@ -36,7 +36,7 @@ void Assembler::align_loop_head() {
   constexpr std::size_t MOST_PADDING = 10;
   std::size_t padding = (BOUNDARY - size() % BOUNDARY) % BOUNDARY;
   if (padding > MOST_PADDING) return;
-  // The recommended no-operations of one to five bytes, longest first.
+  // The recommended no-operations of one to five bytes, by length.
   static constexpr std::uint8_t NOPS[5][5] = {
       {0x90}, {0x66, 0x90}, {0x0F, 0x1F, 0x00}, {0x0F, 0x1F, 0x40, 0x00}, {0x0F, 0x1F, 0x44, 0x00, 0x00}};
   while (padding > 0) {
