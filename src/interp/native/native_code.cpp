@@ -345,6 +345,15 @@ class Generator {
     if (!copy_.active || !stored_again(cell, offset)) code_.store_register(cell, offset);
   }
 
+  // Past the last of the next `look_ahead` operations that no jump lands on: how far the
+  // straight-line code after the current operation reaches, as far as it is looked at.
+  std::size_t straight_line_end(std::size_t look_ahead) const {
+    const std::size_t end = std::min(program_.size(), current_ + look_ahead + 1);
+    std::size_t index = current_ + 1;
+    while (index < end && jump_targets_[index] == 0) ++index;
+    return index;
+  }
+
   // Whether the store of cell(offset) from register `cell` may be left to a later one: the
   // straight-line code after the current operation changes the cell again in that register
   // and stores it before anything could see the memory. No jump lands on it, no branch
@@ -354,9 +363,8 @@ class Generator {
     constexpr std::size_t LOOK_AHEAD = 8;
     int takes_left = cells_.takes_sparing(cell);
     std::int64_t held = offset;
-    const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
+    const std::size_t end = straight_line_end(LOOK_AHEAD);
     for (std::size_t index = current_ + 1; index < end; ++index) {
-      if (jump_targets_[index] != 0) return false;
       const Operation& operation = program_[index];
       switch (operation.code) {
         case Opcode::Add:
@@ -560,9 +568,8 @@ class Generator {
   bool read_again(std::int32_t offset) const {
     constexpr std::size_t LOOK_AHEAD = 16;
     std::int64_t cell = offset;
-    const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
+    const std::size_t end = straight_line_end(LOOK_AHEAD);
     for (std::size_t index = current_ + 1; index < end; ++index) {
-      if (jump_targets_[index] != 0) return false;
       const Operation& operation = program_[index];
       switch (operation.code) {
         case Opcode::Add:
