@@ -86,7 +86,8 @@ CodeBuffer::~CodeBuffer() {
 void CodeBuffer::grow(std::size_t capacity) {
   if (capacity <= capacity_) return;
   if (shared_block_ != nullptr) {
-    // Code that outgrows its block moves to a mapping of its own.
+    // Code that outgrows its block moves to a larger buffer: another block of the region while
+    // it has room, else a mapping of its own.
     CodeBuffer larger(capacity);
     std::memcpy(larger.start_, start_, capacity_);
     std::swap(start_, larger.start_);
