@@ -199,7 +199,8 @@ bool give_back_room(BlockRegion& region, void* room, std::size_t bytes) noexcept
 }
 
 bool give_back_unmapped_room(BlockRegion& region, void* room, std::size_t bytes) noexcept {
-  mark_unused(room, round_up(bytes, ROOM_UNIT));
+  // Unmapped, its addresses may be mapped again by anyone, who must find them unmarked.
+  mark_used(room, round_up(bytes, ROOM_UNIT));
   // Kept out of the free rooms, and the top stays above it.
   region.holed = true;
   return --region.taken == 0;

@@ -1,9 +1,14 @@
 #include "interp/block_region.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include "interp/large_buffer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sys/mman.h>
+#endif
 
 namespace plix {
 namespace {
@@ -80,6 +85,21 @@ TEST_F(BlockRegionTest, SanitizerCatchesReadsPastARoomAndOfRoomsGivenBack) {
   std::byte* const other = take(100);
   give_back(other, 100);
   EXPECT_DEATH((void)*reinterpret_cast<volatile char*>(other), "use-after-poison");
+}
+
+// Unmapped pages of a room may be mapped again by anyone; the sanitizer must not object.
+TEST_F(BlockRegionTest, SanitizerLeavesTheAddressesOfUnmappedRoomsUnmarked) {
+  constexpr std::size_t PAGE = 4 * KIB;
+  std::byte* const room = take(16 * PAGE);
+  const auto address = reinterpret_cast<std::uintptr_t>(room);
+  auto* const page = room + (PAGE - address % PAGE) % PAGE;
+  ASSERT_EQ(::munmap(page, 8 * PAGE), 0);
+  give_back_unmapped_room(*region_, room, 16 * PAGE);
+  void* const again =
+      ::mmap(page, PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  ASSERT_EQ(again, static_cast<void*>(page));
+  *reinterpret_cast<volatile char*>(page) = 1;
+  EXPECT_EQ(*reinterpret_cast<volatile char*>(page), 1);
 }
 #endif
 
