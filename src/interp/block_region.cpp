@@ -1,6 +1,5 @@
 #include "interp/block_region.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -97,15 +96,6 @@ FreeRoom* best_free(BlockRegion& region, std::size_t bytes) {
   return best;
 }
 
-// Where a room of `bytes` past the top starts.
-std::size_t start_past_top(const BlockRegion& region, std::size_t bytes) {
-  const std::size_t top = region.top;
-  const std::size_t next_page = round_up(top + 1, HUGE_PAGE);
-  // Past the highest room's start only unused ends of rooms lie, most likely never filled.
-  const bool page_unfilled = top / HUGE_PAGE > region.highest_start / HUGE_PAGE;
-  return page_unfilled && top + bytes > next_page ? next_page : top;
-}
-
 }  // namespace
 
 bool regions_available() {
@@ -146,7 +136,6 @@ BlockRegion* make_region(std::size_t bytes) {
 void clear_region(BlockRegion& region) {
   region.holed = false;
   region.top = FIRST_ROOM;
-  region.highest_start = 0;
   region.taken = 0;
   region.free = {};
 }
@@ -171,10 +160,9 @@ void* take_room(BlockRegion& region, std::size_t bytes) {
     room->start += needed;
     if (room->start == room->end) *room = FreeRoom{};
   } else {
-    start = start_past_top(region, needed);
-    if (start > region.size || region.size - start < needed) return nullptr;
+    start = region.top;
+    if (region.size - start < needed) return nullptr;
     region.top = start + needed;
-    region.highest_start = std::max(region.highest_start, start);
   }
   ++region.taken;
   mark_used(base_of(region) + start, bytes);
@@ -196,6 +184,19 @@ bool give_back_room(BlockRegion& region, void* room, std::size_t bytes) noexcept
     keep_free(region, start, end);
   }
   return false;
+}
+
+void shorten_room(BlockRegion& region, void* room, std::size_t bytes, std::size_t kept) noexcept {
+  const auto start = static_cast<std::size_t>(static_cast<std::byte*>(room) - base_of(region));
+  const std::size_t end = start + round_up(bytes, ROOM_UNIT);
+  const std::size_t kept_end = start + round_up(kept, ROOM_UNIT);
+  if (kept_end >= end) return;
+  mark_unused(base_of(region) + kept_end, end - kept_end);
+  if (end == region.top) {
+    region.top = kept_end;
+  } else {
+    keep_free(region, kept_end, end);
+  }
 }
 
 bool give_back_unmapped_room(BlockRegion& region, void* room, std::size_t bytes) noexcept {

@@ -23,7 +23,6 @@ struct FreeRoom {
 struct BlockRegion {
   std::size_t size = 0;            // of the mapping, this included
   std::size_t top = 0;             // offset past the highest room taken
-  std::size_t highest_start = 0;   // offset of the highest room ever taken
   std::size_t taken = 0;           // rooms taken and not given back
   bool current = false;            // some thread still takes its large blocks from here
   bool holed = false;              // pages of a room were unmapped: emptied, it goes
@@ -43,13 +42,17 @@ void clear_region(BlockRegion& region);
 void drop_region(BlockRegion* region) noexcept;
 
 /// A room of at least `bytes` at a multiple of ROOM_UNIT, or nullptr when none is left.
-/// Room given back is taken first; otherwise room past the top, which starts on the next
-/// huge page when nothing has been taken on the top's own huge page and the room would
-/// cross into the next one, so that it fills one huge page rather than the end of another.
+/// Room given back is taken first, otherwise room at the top. Rooms lie close together only
+/// where their owners give back what they leave unfilled (shorten_room), so that what the
+/// next room fills starts where theirs ends.
 void* take_room(BlockRegion& region, std::size_t bytes);
 
 /// Gives back a room of `bytes` from take_room; returns whether the region is empty then.
 bool give_back_room(BlockRegion& region, void* room, std::size_t bytes) noexcept;
+
+/// Gives back the end of a room of `bytes` from take_room past its first `kept` bytes,
+/// which are all the room holds from then on (given back later as a room of `kept`).
+void shorten_room(BlockRegion& region, void* room, std::size_t bytes, std::size_t kept) noexcept;
 
 /// Gives back a room of `bytes` from take_room whose pages were unmapped in part: it is
 /// never handed out again, and the region, once empty, is to be dropped rather than reused.

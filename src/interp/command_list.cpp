@@ -152,14 +152,15 @@ struct Cursor {
 class Lister {
  public:
   explicit Lister(std::string_view text) : text_(text) {
+    // A loop takes two bytes at least. Texts whose buffers share huge pages count their
+    // loops instead: room reserved and never filled would push the next buffers, the
+    // compiled program's among them, onto a huge page more. The commands' room comes last,
+    // so that what the listing leaves of it goes back to the top (see compile_from).
+    const std::size_t most_loops = text.size() < SHARED_PAGES_FROM ? text.size() / 2 : count_opening_brackets(text);
+    reserve_large(list_.loops, most_loops);
     const std::size_t most = text.size() < COUNTED_FROM ? text.size() + 1 : most_commands(text);
     reserve_large(list_.commands, most);
     list_.commands.resize(most);
-    // A loop takes two bytes at least. Texts whose buffers share huge pages count their
-    // loops instead: room reserved and never filled would push the next buffers, the
-    // compiled program's among them, onto a huge page more.
-    const std::size_t most_loops = text.size() < SHARED_PAGES_FROM ? text.size() / 2 : count_opening_brackets(text);
-    reserve_large(list_.loops, most_loops);
     open_.emplace_back();  // the top level is the bottom frame
   }
 

@@ -653,6 +653,9 @@ class Compiler {
 Program compile_from(std::string_view commands, std::optional<std::int32_t> start, const PassList& passes) {
   share_pages_for(commands.size());
   const CommandList list = list_commands(commands);
+  // The commands' room is the last the listing took: what it left goes back to the top,
+  // where the program's room starts.
+  give_back_unfilled(list.commands);
   return Compiler(list, passes).compile(start);
 }
 

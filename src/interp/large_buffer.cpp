@@ -170,6 +170,16 @@ void* take_block(std::size_t bytes) {
   return with_header(raw, bytes, nullptr);
 }
 
+void give_back_unfilled(const void* block, std::size_t kept) noexcept {
+  if (block == nullptr) return;
+  // The block's own bytes stay as they are; only its header and the region change.
+  auto* const start = static_cast<std::byte*>(const_cast<void*>(block));
+  const Header header = header_of(start);
+  if (header.region == nullptr || kept >= header.capacity) return;
+  shorten_room(*header.region, start - HEADER, header.capacity + HEADER, kept + HEADER);
+  with_header(start - HEADER, kept, header.region);
+}
+
 void give_back_unmapped_block(void* block) noexcept {
   auto* const start = static_cast<std::byte*>(block);
   const Header header = header_of(start);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,11 @@ void give_back_block(void* block) noexcept;
 /// whole: munmap is all a confined process may still call on them.
 void give_back_unmapped_block(void* block) noexcept;
 
+/// Gives back what lies past the first `kept` bytes of a block from take_block, where it
+/// came from a region: the block holds `kept` bytes from then on. Elsewhere the block stays
+/// as it is.
+void give_back_unfilled(const void* block, std::size_t kept) noexcept;
+
 /// Allocates through take_block, for the buffers that the compiler's stages fill one after
 /// another.
 template <typename Element>
@@ -70,6 +76,9 @@ struct ReusingAllocator {
 /// A vector whose storage is reused from one stage to the next.
 template <typename Element>
 using StageVector = std::vector<Element, ReusingAllocator<Element>>;
+
+/// Gives back the room past a buffer's elements, for the stages after it. Only for a buffer
+/// that is done growing, which is why it is const: its capacity still counts that room.
 
 /// As ReusingAllocator, but elements made without a value are left unwritten, so that a
 /// buffer sized up front for the most it may hold touches only the pages it fills.
@@ -92,6 +101,14 @@ struct UnwrittenAllocator : ReusingAllocator<Element> {
 /// A StageVector that is sized up front and filled in place.
 template <typename Element>
 using FilledVector = std::vector<Element, UnwrittenAllocator<Element>>;
+
+/// Gives back the room past a buffer's elements, for the stages after it. Only for a buffer
+/// that is done growing, which is why it is const: its capacity still counts that room.
+template <typename Element, typename Allocator>
+void give_back_unfilled(const std::vector<Element, Allocator>& buffer) noexcept {
+  static_assert(std::is_base_of_v<ReusingAllocator<Element>, Allocator>);
+  give_back_unfilled(buffer.data(), buffer.size() * sizeof(Element));
+}
 
 /// buffer.reserve(count), its storage advised as large.
 template <typename Element, typename Allocator>

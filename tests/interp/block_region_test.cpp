@@ -53,14 +53,19 @@ TEST_F(BlockRegionTest, RoomsGivenBackSideBySideJoin) {
   EXPECT_EQ(take(200 * KIB), rooms[1]);
 }
 
-TEST_F(BlockRegionTest, ARoomThatWouldCrossOntoAnUnfilledHugePageStartsOnIt) {
-  // The first room ends on the second huge page, where no room starts.
-  std::byte* const first = take(HUGE_PAGE + HUGE_PAGE / 2);
-  std::byte* const second = take(HUGE_PAGE * 3 / 4);
-  EXPECT_EQ(second, base() + 2 * HUGE_PAGE);
-  // On a huge page where a room starts, the next follows it at once.
-  EXPECT_EQ(take(64 * KIB), second + HUGE_PAGE * 3 / 4);
-  EXPECT_LT(first, base() + HUGE_PAGE);
+TEST_F(BlockRegionTest, AShortenedRoomGivesItsEndToTheNextRooms) {
+  std::byte* const low = take(300 * KIB);
+  std::byte* const high = take(300 * KIB);
+  // The highest room's end lowers the top; a lower room's end is room given back.
+  shorten_room(*region_, high, 300 * KIB, 100 * KIB);
+  EXPECT_EQ(take(64 * KIB), high + 100 * KIB);
+  shorten_room(*region_, low, 300 * KIB, 200 * KIB);
+  EXPECT_EQ(take(100 * KIB), low + 200 * KIB);
+  // Given back at their new sizes, the rooms leave the region empty.
+  EXPECT_FALSE(give_back(low, 200 * KIB));
+  EXPECT_FALSE(give_back(high, 100 * KIB));
+  EXPECT_FALSE(give_back(high + 100 * KIB, 64 * KIB));
+  EXPECT_TRUE(give_back(low + 200 * KIB, 100 * KIB));
 }
 
 TEST_F(BlockRegionTest, AFullRegionRefusesAndEmptiesWithItsLastRoom) {
@@ -85,6 +90,9 @@ TEST_F(BlockRegionTest, SanitizerCatchesReadsPastARoomAndOfRoomsGivenBack) {
   std::byte* const other = take(100);
   give_back(other, 100);
   EXPECT_DEATH((void)*reinterpret_cast<volatile char*>(other), "use-after-poison");
+  std::byte* const shortened = take(300 * KIB);
+  shorten_room(*region_, shortened, 300 * KIB, 100 * KIB);
+  EXPECT_DEATH((void)*reinterpret_cast<volatile char*>(shortened + 100 * KIB), "use-after-poison");
 }
 
 // Unmapped pages of a room may be mapped again by anyone; the sanitizer must not object.

@@ -82,6 +82,26 @@ TEST(StageVector, TextBlockSharesItsCompilesRegion) {
   give_back_block(text);
 }
 
+// The room a finished buffer did not fill goes to the buffers after it; the buffer keeps its
+// elements and, gone, gives back only what it kept.
+TEST(StageVector, RoomAFinishedBufferLeftGoesToTheNext) {
+  share_pages_for(256 * KIB);
+  const StageVector<std::uint8_t> finished = [] {
+    StageVector<std::uint8_t> filling;
+    filling.reserve(400 * KIB);
+    filling.resize(100 * KIB, 1);
+    return filling;
+  }();
+  give_back_unfilled(finished);
+  StageVector<std::uint8_t> next(200 * KIB, 2);
+  EXPECT_TRUE(std::all_of(finished.begin(), finished.end(), [](std::uint8_t byte) { return byte == 1; }));
+  if (regions_available()) {
+    const auto distance =
+        reinterpret_cast<std::uintptr_t>(next.data()) - reinterpret_cast<std::uintptr_t>(finished.data());
+    EXPECT_LT(distance, 101 * KIB);
+  }
+}
+
 #if defined(__linux__)
 // A block whose pages were unmapped is never handed out again: not while the region holds
 // other blocks, nor once it is empty (writing to such a block would crash).
