@@ -173,15 +173,20 @@ class Lowering {
       back.kind = step_kind(Prefix::None, Ending::Jump);
       push(back, loop.target);
     }
-    for (std::size_t step = 0; step < steps_.size(); ++step) {
-      if (targets_[step] != NO_STEP) steps_[step].target = &steps_[step_at(targets_[step])];
-      if (has_alternative(steps_[step].kind)) {
-        steps_[step].alternative = step_at(steps_[step].alternative);
-        steps_[step].continuation = step_at(steps_[step].continuation);
-      }
+    // Where control lands from each step when its cell holds 0, found after the walk below.
+    FilledVector<std::uint32_t> lands(steps_.size());  // each written below before it is read
+    // Each step's operation indexes become steps, and a step that leads to the end of a
+    // moving loop's pass takes it along, in one walk.
+    for (std::size_t index = 0; index < steps_.size(); ++index) {
+      resolve(steps_[index], index);
+      take_pass_end_along(index);
     }
-    take_pass_ends_along();
-    thread_jumps();
+    // Back to front, so that long runs of loop ends that fall through on 0 cost linear time.
+    for (std::size_t index = steps_.size(); index-- > 0;) {
+      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1]
+                                                                                : static_cast<std::uint32_t>(index);
+    }
+    thread_jumps(lands);
     return PortableProgram(std::move(steps_));
   }
 
@@ -189,25 +194,38 @@ class Lowering {
   // A step that falls through or jumps to the end of a moving loop's pass, a step with no
   // prefix, takes that pass end along as its own ending: one dispatch less a pass. A pass
   // end never goes on to the step after it, so a copy of it may stand anywhere.
-  void take_pass_ends_along() {
-    for (std::size_t index = 0; index < steps_.size(); ++index) {
-      PortableStep& step = steps_[index];
-      const StepVariant& variant = variant_of(step.kind);
-      const PortableStep* leads_to = nullptr;
-      if (variant.ending == Ending::Jump) {
-        leads_to = step.target;
-      } else if (variant.ending == Ending::Next && index + 1 < steps_.size()) {
-        leads_to = &steps_[index + 1];
-      }
-      if (leads_to == nullptr || leads_to->kind != StepKind::None_MovingLoop) continue;
-      const std::optional<StepKind> kind = find_step_kind(variant.prefix, Ending::MovingLoop);
-      if (!kind) continue;
-      step.kind = *kind;
-      step.target = leads_to->target;
-      step.range = leads_to->range;
-      step.ending_offset = leads_to->ending_offset;
-      step.alternative = leads_to->alternative;
-      step.continuation = leads_to->continuation;
+  // Done step by step as the steps are resolved: the step at `index` is, the ones after it
+  // are not yet.
+  void take_pass_end_along(std::size_t index) {
+    PortableStep& step = steps_[index];
+    const StepVariant& variant = variant_of(step.kind);
+    const PortableStep* leads_to = nullptr;
+    if (variant.ending == Ending::Jump) {
+      leads_to = step.target;
+    } else if (variant.ending == Ending::Next && index + 1 < steps_.size()) {
+      leads_to = &steps_[index + 1];
+    }
+    if (leads_to == nullptr || leads_to->kind != StepKind::None_MovingLoop) return;
+    const std::optional<StepKind> kind = find_step_kind(variant.prefix, Ending::MovingLoop);
+    if (!kind) return;
+    PortableStep end = *leads_to;
+    const auto end_index = static_cast<std::size_t>(leads_to - steps_.data());
+    if (end_index > index) resolve(end, end_index);
+    step.kind = *kind;
+    step.target = end.target;
+    step.range = end.range;
+    step.ending_offset = end.ending_offset;
+    step.alternative = end.alternative;
+    step.continuation = end.continuation;
+  }
+
+  // Turns the operation indexes in `step`, the step at `index` as lowered, into the steps
+  // they start.
+  void resolve(PortableStep& step, std::size_t index) const {
+    if (targets_[index] != NO_STEP) step.target = &steps_[step_at(targets_[index])];
+    if (has_alternative(step.kind)) {
+      step.alternative = step_at(step.alternative);
+      step.continuation = step_at(step.continuation);
     }
   }
 
@@ -215,14 +233,7 @@ class Lowering {
   // loop test that leads to a plain loop end runs it in its own handler, and so does the
   // end of a moving loop's pass with the split of a decrement chain that starts the next
   // pass and tests nothing, as in the unchecked copy.
-  void thread_jumps() {
-    // Where control lands from each step when its cell holds 0, found back to front so
-    // that long runs of loop ends cost linear time.
-    FilledVector<std::uint32_t> lands(steps_.size());  // each written below before it is read
-    for (std::size_t index = steps_.size(); index-- > 0;) {
-      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1]
-                                                                                : static_cast<std::uint32_t>(index);
-    }
+  void thread_jumps(const FilledVector<std::uint32_t>& lands) {
     // One walk: each step is retargeted and then inlined, and the one before it takes its
     // last fusions, which read the step after them only once it is inlined.
     for (std::size_t index = 0; index < steps_.size(); ++index) {
