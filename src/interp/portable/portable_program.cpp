@@ -357,17 +357,18 @@ class Lowering {
   // Operations that control reaches other than from the one before must start a step.
   void find_joins() {
     if (!joins_.empty()) joins_[0] = 1;
-    // The marks are bytes, which may alias anything: a size taken once is not loaded again
-    // after every mark.
-    const std::size_t size = program_.size();
-    for (std::size_t index = 0; index < size; ++index) {
-      const Operation& operation = program_[index];
+    // The marks are bytes, which may alias anything: the bounds taken once are not loaded
+    // again after every mark.
+    const std::span<const Operation> operations = program_;
+    for (const Operation& operation : operations) {
       // Most operations, changes above all, are of no note: one test passes them.
       const std::uint8_t notes = JOIN_NOTES[static_cast<std::size_t>(operation.code)];
       if (notes == 0) continue;
       if ((notes & NOTES_TARGET) != 0) joins_.at(operation.target) = 1;
       if ((notes & NOTES_ALTERNATIVE) != 0) joins_.at(operation.alternative) = 1;
-      if ((notes & NOTES_STATIC_LOOP) != 0) static_loops_.push_back(index);
+      if ((notes & NOTES_STATIC_LOOP) != 0) {
+        static_loops_.push_back(static_cast<std::size_t>(&operation - operations.data()));
+      }
     }
   }
 
@@ -389,13 +390,18 @@ class Lowering {
   // outside it. It walks the group once and builds nothing.
   std::uint8_t compact_mark(std::size_t head) const {
     constexpr std::size_t MOST_ADDITIONS = 2;
-    const std::size_t clear = program_[head].target;
-    if (clear <= head || clear >= program_.size() || clear - head - 1 > MOST_ADDITIONS) return 0;
+    // Held apart from the members, which the marks' bytes could otherwise alias.
+    const std::span<const Operation> operations = program_;
+    const std::uint8_t* const joins = joins_.data();
+    const std::size_t clear = operations[head].target;
+    // Taken unsigned: a clear at or before the head is far out of reach too.
+    const std::size_t reach = clear - head - 1;
+    if (reach > MOST_ADDITIONS || clear >= operations.size()) return 0;
     for (std::size_t member = head + 1; member < clear; ++member) {
-      if (program_[member].code != Opcode::MultiplyAdd || joins_[member] != 0) return 0;
+      if (operations[member].code != Opcode::MultiplyAdd || joins[member] != 0) return 0;
     }
-    const Operation& last = program_[clear];
-    if (last.code != Opcode::Set || last.offset != program_[head].offset || joins_[clear] != 0) return 0;
+    const Operation& last = operations[clear];
+    if (last.code != Opcode::Set || last.offset != operations[head].offset || joins[clear] != 0) return 0;
     return static_cast<std::uint8_t>(clear - head);
   }
 
@@ -564,16 +570,18 @@ class Lowering {
   // A compact multiply group as a prefix, its additions from slot `first` on. Unused slots
   // add 0 to the factor's cell, which the group then sets.
   void fold_compact_multiply(PortableStep& step, const MultiplyGroup& group, int first) const {
-    const Operation& head = program_[group.head];
+    // Held apart from the step, whose bytes could otherwise alias it.
+    const std::span<const Operation> operations = program_;
+    const Operation& head = operations[group.head];
     step.prefix_cell = head.offset;
     if (head.code == Opcode::MultiplyChecked) step.reach = range_test(head.low, head.high);
     for (int slot = first; slot < 2; ++slot) step.change_offset[slot] = head.offset;
     int slot = first;
     for (std::size_t term = group.head + 1; term < group.settings; ++term, ++slot) {
-      step.change_offset[slot] = program_[term].offset;
-      step.change_value[slot] = program_[term].value;
+      step.change_offset[slot] = operations[term].offset;
+      step.change_value[slot] = operations[term].value;
     }
-    step.final_value = program_[group.clear].value;
+    step.final_value = operations[group.clear].value;
   }
 
   // Picks the step's kind from its prefix and what follows it, fills in the ending, and
