@@ -86,13 +86,8 @@ std::optional<StepKind> fused_kind(Prefix prefix, Opcode code) {
 
 // What find_joins notes of an operation, by its opcode: the places its target and its
 // alternative name are joins, except a multiply group's skip, which stays inside its step
-// when the group is compact; a head is noted for that.
-enum JoinNote : std::uint8_t {
-  NOTES_TARGET = 1,
-  NOTES_ALTERNATIVE = 2,
-  NOTES_MULTIPLY_HEAD = 4,
-  NOTES_STATIC_LOOP = 8
-};
+// when the group is compact (the lowering marks the others as it meets them).
+enum JoinNote : std::uint8_t { NOTES_TARGET = 1, NOTES_ALTERNATIVE = 2, NOTES_STATIC_LOOP = 4 };
 
 constexpr std::array<std::uint8_t, OPCODE_COUNT> JOIN_NOTES = [] {
   std::array<std::uint8_t, OPCODE_COUNT> notes{};
@@ -101,7 +96,6 @@ constexpr std::array<std::uint8_t, OPCODE_COUNT> JOIN_NOTES = [] {
     unsigned note = 0;
     if (uses(code, TARGET) && !is_multiply(code)) note |= NOTES_TARGET;
     if (uses(code, ALTERNATIVE)) note |= NOTES_ALTERNATIVE;
-    if (is_multiply(code)) note |= NOTES_MULTIPLY_HEAD;
     if (code == Opcode::StaticLoop) note |= NOTES_STATIC_LOOP;
     notes[index] = static_cast<std::uint8_t>(note);
   }
@@ -137,6 +131,9 @@ bool has_alternative(StepKind kind) {
 // Kinds that go to their target exactly when the cell they end on holds 0.
 bool jumps_on_zero(StepKind kind) { return starts_loop(kind) || has_alternative(kind); }
 
+// A plain LoopEnd, before or after it runs the loop end it leads to in its own handler.
+bool is_plain_loop_end(StepKind kind) { return kind == StepKind::None_LoopEnd || kind == StepKind::None_LoopEndInline; }
+
 // A plain LoopEnd that stays where it is and tests nothing: reached with its cell at 0,
 // it falls through.
 bool passes_on_zero(const PortableStep& step) {
@@ -146,7 +143,7 @@ bool passes_on_zero(const PortableStep& step) {
 class Lowering {
  public:
   explicit Lowering(const Program& program)
-      : program_(program), joins_(program.size(), 0), compact_(program.size(), 0), step_of_(program.size(), NO_STEP) {
+      : program_(program), joins_(program.size(), 0), step_of_(program.size(), NO_STEP) {
     reserve_large(steps_, program.size() + 16);
     reserve_large(targets_, program.size() + 16);
     find_joins();
@@ -176,15 +173,20 @@ class Lowering {
       back.kind = step_kind(Prefix::None, Ending::Jump);
       push(back, loop.target);
     }
-    for (std::size_t step = 0; step < steps_.size(); ++step) {
-      if (targets_[step] != NO_STEP) steps_[step].target = &steps_[step_at(targets_[step])];
-      if (has_alternative(steps_[step].kind)) {
-        steps_[step].alternative = step_at(steps_[step].alternative);
-        steps_[step].continuation = step_at(steps_[step].continuation);
-      }
+    // Where control lands from each step when its cell holds 0, found after the walk below.
+    FilledVector<std::uint32_t> lands(steps_.size());  // each written below before it is read
+    // Each step's operation indexes become steps, and a step that leads to the end of a
+    // moving loop's pass takes it along, in one walk.
+    for (std::size_t index = 0; index < steps_.size(); ++index) {
+      resolve(steps_[index], index);
+      take_pass_end_along(index);
     }
-    take_pass_ends_along();
-    thread_jumps();
+    // Back to front, so that long runs of loop ends that fall through on 0 cost linear time.
+    for (std::size_t index = steps_.size(); index-- > 0;) {
+      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1]
+                                                                                : static_cast<std::uint32_t>(index);
+    }
+    thread_jumps(lands);
     return PortableProgram(std::move(steps_));
   }
 
@@ -192,25 +194,38 @@ class Lowering {
   // A step that falls through or jumps to the end of a moving loop's pass, a step with no
   // prefix, takes that pass end along as its own ending: one dispatch less a pass. A pass
   // end never goes on to the step after it, so a copy of it may stand anywhere.
-  void take_pass_ends_along() {
-    for (std::size_t index = 0; index < steps_.size(); ++index) {
-      PortableStep& step = steps_[index];
-      const StepVariant& variant = variant_of(step.kind);
-      const PortableStep* leads_to = nullptr;
-      if (variant.ending == Ending::Jump) {
-        leads_to = step.target;
-      } else if (variant.ending == Ending::Next && index + 1 < steps_.size()) {
-        leads_to = &steps_[index + 1];
-      }
-      if (leads_to == nullptr || leads_to->kind != StepKind::None_MovingLoop) continue;
-      const std::optional<StepKind> kind = find_step_kind(variant.prefix, Ending::MovingLoop);
-      if (!kind) continue;
-      step.kind = *kind;
-      step.target = leads_to->target;
-      step.range = leads_to->range;
-      step.ending_offset = leads_to->ending_offset;
-      step.alternative = leads_to->alternative;
-      step.continuation = leads_to->continuation;
+  // Done step by step as the steps are resolved: the step at `index` is, the ones after it
+  // are not yet.
+  void take_pass_end_along(std::size_t index) {
+    PortableStep& step = steps_[index];
+    const StepVariant& variant = variant_of(step.kind);
+    const PortableStep* leads_to = nullptr;
+    if (variant.ending == Ending::Jump) {
+      leads_to = step.target;
+    } else if (variant.ending == Ending::Next && index + 1 < steps_.size()) {
+      leads_to = &steps_[index + 1];
+    }
+    if (leads_to == nullptr || leads_to->kind != StepKind::None_MovingLoop) return;
+    const std::optional<StepKind> kind = find_step_kind(variant.prefix, Ending::MovingLoop);
+    if (!kind) return;
+    PortableStep end = *leads_to;
+    const auto end_index = static_cast<std::size_t>(leads_to - steps_.data());
+    if (end_index > index) resolve(end, end_index);
+    step.kind = *kind;
+    step.target = end.target;
+    step.range = end.range;
+    step.ending_offset = end.ending_offset;
+    step.alternative = end.alternative;
+    step.continuation = end.continuation;
+  }
+
+  // Turns the operation indexes in `step`, the step at `index` as lowered, into the steps
+  // they start.
+  void resolve(PortableStep& step, std::size_t index) const {
+    if (targets_[index] != NO_STEP) step.target = &steps_[step_at(targets_[index])];
+    if (has_alternative(step.kind)) {
+      step.alternative = step_at(step.alternative);
+      step.continuation = step_at(step.continuation);
     }
   }
 
@@ -218,53 +233,53 @@ class Lowering {
   // loop test that leads to a plain loop end runs it in its own handler, and so does the
   // end of a moving loop's pass with the split of a decrement chain that starts the next
   // pass and tests nothing, as in the unchecked copy.
-  void thread_jumps() {
-    // Where control lands from each step when its cell holds 0, found back to front so
-    // that long runs of loop ends cost linear time.
-    FilledVector<std::uint32_t> lands(steps_.size());  // each written below before it is read
-    for (std::size_t index = steps_.size(); index-- > 0;) {
-      lands[index] = passes_on_zero(steps_[index]) && index + 1 < steps_.size() ? lands[index + 1]
-                                                                                : static_cast<std::uint32_t>(index);
-    }
-    for (PortableStep& step : steps_) {
-      if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
-    }
-    FilledVector<StepKind> inlined(steps_.size());  // each written below before it is read
+  void thread_jumps(const FilledVector<std::uint32_t>& lands) {
+    // One walk: each step is retargeted and then inlined, and the one before it takes its
+    // last fusions, which read the step after them only once it is inlined.
     for (std::size_t index = 0; index < steps_.size(); ++index) {
-      const PortableStep& step = steps_[index];
-      const PortableStep* leads_to = nullptr;
-      if (starts_loop(step.kind)) {
-        leads_to = step.target;
-      } else if (index + 1 < steps_.size()) {
-        leads_to = &steps_[index + 1];
-      }
-      const bool inlines = leads_to != nullptr && leads_to->kind == StepKind::None_LoopEnd;
-      const StepVariant& variant = variant_of(step.kind);
-      inlined[index] = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
-      if (starts_loop(step.kind) && untested_start(step)) {
-        const Ending untested = inlines ? Ending::LoopStartInlineUntested : Ending::LoopStartUntested;
-        inlined[index] = find_step_kind(variant.prefix, untested).value_or(inlined[index]);
-      }
-      if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
-        inlined[index] = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
-      }
+      PortableStep& step = steps_[index];
+      if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
+      step.kind = inlined_kind(index);
+      if (index > 0) fuse_last(index - 1);
     }
-    for (std::size_t index = 0; index < steps_.size(); ++index) steps_[index].kind = inlined[index];
-    fuse_last();
+    if (!steps_.empty()) fuse_last(steps_.size() - 1);
   }
 
-  // The last fusions, in one walk over the steps. Each reads besides its own step only
-  // steps that none of them changes, or the next step before its own turn.
-  void fuse_last() {
-    for (std::size_t index = 0; index < steps_.size(); ++index) {
-      switch (ending_of(steps_[index].kind)) {
-        case Ending::Next: pair_moving_pass(index); break;
-        case Ending::LoopStartInlineUntested: take_sweep_along(index); [[fallthrough]];
-        case Ending::LoopStartInline: copy_inlined_loop_end(steps_[index]); break;
-        case Ending::MovingLoop:
-        case Ending::MovingLoopInline: point_pass_back(steps_[index]); break;
-        default: break;
-      }
+  // The kind of the step at `index` once it runs the plain loop end it leads to, or skips
+  // a test it does not need. The steps after it are not inlined yet, and those before it
+  // read only as plain loop ends, which inlining leaves plain.
+  StepKind inlined_kind(std::size_t index) const {
+    const PortableStep& step = steps_[index];
+    const PortableStep* leads_to = nullptr;
+    if (starts_loop(step.kind)) {
+      leads_to = step.target;
+    } else if (index + 1 < steps_.size()) {
+      leads_to = &steps_[index + 1];
+    }
+    const bool inlines = leads_to != nullptr && is_plain_loop_end(leads_to->kind);
+    const StepVariant& variant = variant_of(step.kind);
+    StepKind kind = inlines ? step_kind(variant.prefix, inlining_loop_end(variant.ending)) : step.kind;
+    if (starts_loop(step.kind) && untested_start(step)) {
+      const Ending untested = inlines ? Ending::LoopStartInlineUntested : Ending::LoopStartUntested;
+      kind = find_step_kind(variant.prefix, untested).value_or(kind);
+    }
+    if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
+      kind = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
+    }
+    return kind;
+  }
+
+  // The last fusions of the step at `index`, once it and the step after it are inlined.
+  // Each reads besides its own step only steps that none of them changes, or the next step
+  // before its own turn.
+  void fuse_last(std::size_t index) {
+    switch (ending_of(steps_[index].kind)) {
+      case Ending::Next: pair_moving_pass(index); break;
+      case Ending::LoopStartInlineUntested: take_sweep_along(index); [[fallthrough]];
+      case Ending::LoopStartInline: copy_inlined_loop_end(steps_[index]); break;
+      case Ending::MovingLoop:
+      case Ending::MovingLoopInline: point_pass_back(steps_[index]); break;
+      default: break;
     }
   }
 
@@ -342,27 +357,18 @@ class Lowering {
   // Operations that control reaches other than from the one before must start a step.
   void find_joins() {
     if (!joins_.empty()) joins_[0] = 1;
-    // Given back when the joins are known, for the buffers made after it to reuse.
-    StageVector<std::uint32_t> multiply_heads;
-    // A group's head is followed by its clear at least.
-    multiply_heads.reserve(program_.size() / 2);
-    // The marks are bytes, which may alias anything: a size taken once is not loaded again
-    // after every mark.
-    const std::size_t size = program_.size();
-    for (std::size_t index = 0; index < size; ++index) {
-      const Operation& operation = program_[index];
+    // The marks are bytes, which may alias anything: the bounds taken once are not loaded
+    // again after every mark.
+    const std::span<const Operation> operations = program_;
+    for (const Operation& operation : operations) {
       // Most operations, changes above all, are of no note: one test passes them.
       const std::uint8_t notes = JOIN_NOTES[static_cast<std::size_t>(operation.code)];
       if (notes == 0) continue;
       if ((notes & NOTES_TARGET) != 0) joins_.at(operation.target) = 1;
       if ((notes & NOTES_ALTERNATIVE) != 0) joins_.at(operation.alternative) = 1;
-      if ((notes & NOTES_STATIC_LOOP) != 0) static_loops_.push_back(index);
-      if ((notes & NOTES_MULTIPLY_HEAD) != 0) multiply_heads.push_back(static_cast<std::uint32_t>(index));
-    }
-    // The heads in order, as a walk over the whole program would meet them.
-    for (const std::uint32_t index : multiply_heads) {
-      compact_[index] = compact_mark(index);
-      if (compact_[index] == 0) joins_.at(program_[index].target) = 1;
+      if ((notes & NOTES_STATIC_LOOP) != 0) {
+        static_loops_.push_back(static_cast<std::size_t>(&operation - operations.data()));
+      }
     }
   }
 
@@ -371,28 +377,31 @@ class Lowering {
     return program_[index].code == Opcode::StaticLoop && static_loop_at(program_, index).has_value();
   }
 
-  // A multiply group of at most two additions and no settings, that control enters only
-  // at its head: found once, by `find_joins`.
-  bool is_compact_multiply(std::size_t head) const { return compact_[head] != 0; }
-
   // The compact group at `head`, from its mark alone.
-  MultiplyGroup compact_group(std::size_t head) const {
-    const std::size_t settings = head + compact_[head];
+  static MultiplyGroup compact_group(std::size_t head, std::uint8_t mark) {
+    const std::size_t settings = head + mark;
     return {head, settings, settings};
   }
 
-  // The mark of a compact group at `head` (its additions plus 1), or 0: at most two
-  // additions straight up to the clear of the factor's cell, none of them joins. Asked of
-  // every head, so it walks the group once and builds nothing.
+  // The mark of a compact group at `head` (its additions plus 1), or 0: a multiply group of
+  // at most two additions straight up to the clear of the factor's cell, none of them
+  // joins, so control enters it only at its head. Asked as the lowering meets each head,
+  // when the joins it reads are all known: a group's own are the targets of operations
+  // outside it. It walks the group once and builds nothing.
   std::uint8_t compact_mark(std::size_t head) const {
     constexpr std::size_t MOST_ADDITIONS = 2;
-    const std::size_t clear = program_[head].target;
-    if (clear <= head || clear >= program_.size() || clear - head - 1 > MOST_ADDITIONS) return 0;
+    // Held apart from the members, which the marks' bytes could otherwise alias.
+    const std::span<const Operation> operations = program_;
+    const std::uint8_t* const joins = joins_.data();
+    const std::size_t clear = operations[head].target;
+    // Taken unsigned: a clear at or before the head is far out of reach too.
+    const std::size_t reach = clear - head - 1;
+    if (reach > MOST_ADDITIONS || clear >= operations.size()) return 0;
     for (std::size_t member = head + 1; member < clear; ++member) {
-      if (program_[member].code != Opcode::MultiplyAdd || joins_[member] != 0) return 0;
+      if (operations[member].code != Opcode::MultiplyAdd || joins[member] != 0) return 0;
     }
-    const Operation& last = program_[clear];
-    if (last.code != Opcode::Set || last.offset != program_[head].offset || joins_[clear] != 0) return 0;
+    const Operation& last = operations[clear];
+    if (last.code != Opcode::Set || last.offset != operations[head].offset || joins[clear] != 0) return 0;
     return static_cast<std::uint8_t>(clear - head);
   }
 
@@ -459,11 +468,12 @@ class Lowering {
     // Only a multiply group's head reads its terms; on its own one does nothing.
     if (operation.code == Opcode::MultiplyAdd) return index + 1;
     step_of_[index] = static_cast<std::uint32_t>(steps_.size());
-    if (is_multiply(operation.code) && !is_compact_multiply(index)) return lower_multiply_group(index);
+    const std::uint8_t mark = is_multiply(operation.code) ? compact_mark(index) : 0;
+    if (is_multiply(operation.code) && mark == 0) return lower_multiply_group(index);
     // Made in place: nothing else is pushed until the step is whole.
     PortableStep& step = steps_.emplace_back();
     std::uint32_t& target = targets_.emplace_back(NO_STEP);
-    const PrefixEnd prefix = lower_prefix(index, step);
+    const PrefixEnd prefix = lower_prefix(index, mark, step);
     const std::size_t next = lower_ending(index, prefix, step, target);
     use_unchecked_kinds(step);
     // Operations folded into this step are reached only through its start: their step_of_
@@ -500,8 +510,9 @@ class Lowering {
   };
 
   // Fills in the prefix of the step that starts at `index`: one or two changes, a compact
-  // multiply group after a change or on its own, or a scan after a tested move or on its own.
-  PrefixEnd lower_prefix(std::size_t index, PortableStep& step) const {
+  // multiply group after a change or on its own (`mark` is its mark then), or a scan after a
+  // tested move or on its own.
+  PrefixEnd lower_prefix(std::size_t index, std::uint8_t mark, PortableStep& step) const {
     const Operation& operation = program_[index];
     const std::size_t next = index + 1;
     if (is_change(operation.code)) {
@@ -510,8 +521,10 @@ class Lowering {
         add_change(step, 1, program_[next]);
         return {Prefix::Change2, next + 1};
       }
-      if (continues(next) && is_multiply(program_[next].code) && is_compact_multiply(next)) {
-        const MultiplyGroup group = compact_group(next);
+      const std::uint8_t next_mark =
+          continues(next) && is_multiply(program_[next].code) ? compact_mark(next) : std::uint8_t{0};
+      if (next_mark != 0) {
+        const MultiplyGroup group = compact_group(next, next_mark);
         if (group.addition_count() <= 1) {
           // Slot 0 holds the change; a group without additions adds 0 to its own cell.
           fold_compact_multiply(step, group, 1);
@@ -521,7 +534,7 @@ class Lowering {
       return {Prefix::Change1, next};
     }
     if (is_multiply(operation.code)) {
-      const MultiplyGroup group = compact_group(index);
+      const MultiplyGroup group = compact_group(index, mark);
       fold_compact_multiply(step, group, 0);
       return {multiply_prefix(group), group.clear + 1};
     }
@@ -557,16 +570,18 @@ class Lowering {
   // A compact multiply group as a prefix, its additions from slot `first` on. Unused slots
   // add 0 to the factor's cell, which the group then sets.
   void fold_compact_multiply(PortableStep& step, const MultiplyGroup& group, int first) const {
-    const Operation& head = program_[group.head];
+    // Held apart from the step, whose bytes could otherwise alias it.
+    const std::span<const Operation> operations = program_;
+    const Operation& head = operations[group.head];
     step.prefix_cell = head.offset;
     if (head.code == Opcode::MultiplyChecked) step.reach = range_test(head.low, head.high);
     for (int slot = first; slot < 2; ++slot) step.change_offset[slot] = head.offset;
     int slot = first;
     for (std::size_t term = group.head + 1; term < group.settings; ++term, ++slot) {
-      step.change_offset[slot] = program_[term].offset;
-      step.change_value[slot] = program_[term].value;
+      step.change_offset[slot] = operations[term].offset;
+      step.change_value[slot] = operations[term].value;
     }
-    step.final_value = program_[group.clear].value;
+    step.final_value = operations[group.clear].value;
   }
 
   // Picks the step's kind from its prefix and what follows it, fills in the ending, and
@@ -641,6 +656,8 @@ class Lowering {
   std::size_t lower_multiply_group(std::size_t head) {
     const std::optional<MultiplyGroup> group = multiply_group_at(program_, head);
     if (!group) throw std::logic_error("a multiply group out of its layout");
+    // The skip lands on the clear, which starts a step of its own.
+    joins_[group->clear] = 1;
     const Operation& operation = program_[head];
     PortableStep begin;
     begin.kind = step_kind(Prefix::None, Ending::MultiplyBegin);
@@ -669,7 +686,6 @@ class Lowering {
 
   std::span<const Operation> program_;  // held as its start and size, which the loops read often
   StageVector<std::uint8_t> joins_;     // operations that control reaches from elsewhere: 1, else 0
-  StageVector<std::uint8_t> compact_;   // at the head of each compact multiply group, its mark
   StageVector<std::uint32_t> step_of_;  // the step that starts at each operation, if any
   StageVector<PortableStep> steps_;
   StageVector<std::uint32_t> targets_;  // each step's target as an operation index
