@@ -560,7 +560,8 @@ class Generator {
   }
 
   // The flags tell whether the cell the first pass moved to is 0. Each pass after it takes at
-  // most 3 + 3 + 7 + 2 bytes, so the jumps out of them are short.
+  // most 18 bytes (two changes of 3, a move of 7, a compare of 3, a jump of 2), so the jumps
+  // out of them are short.
   void emit_unrolled_passes_on_spare_bytes(const Operation& loop_end) {
     std::size_t out[UNROLLED_PASSES - 1];
     // The copies change the cells in memory, which any copy in a register would miss.
