@@ -385,6 +385,45 @@ TEST_P(EngineTest, ShiftingWalksCarryTheirValuesAlong) {
   }
 }
 
+// Loops that change only their own cell and move one way, over runs of nonzero cells of every
+// length up to a dozen, so that the walk ends after each of the passes laid out one after
+// another: stopped by a zero, or run off the tape after an output.
+TEST_P(EngineTest, OneWayWalksEndAfterEveryPass) {
+  struct OneWay {
+    std::string walk;
+    int step;
+  };
+  const OneWay walks[] = {{"[-<<]", -2}, {"[+>>>]", 3}, {"[-[-]+++<]", -1}, {"[->]", 1}};
+  for (const OneWay& walk : walks) {
+    for (int length = 1; length <= 12; ++length) {
+      for (const bool off_the_tape : {false, true}) {
+        const int distance = walk.step < 0 ? -walk.step : walk.step;
+        const int span = distance * (length - 1);
+        // The cells the walk passes hold 1 to 3; from cell 5, or ending at an end of the tape.
+        int first = 5;
+        if (off_the_tape) first = walk.step < 0 ? 0 : TAPE_LAST_CELL - span;
+        std::string commands(static_cast<std::size_t>(first), '>');
+        for (int pass = 0; pass < length; ++pass) {
+          commands.append(static_cast<std::size_t>(1 + pass % 3), '+');
+          if (pass + 1 < length) commands.append(static_cast<std::size_t>(distance), '>');
+        }
+        commands += '.';
+        if (walk.step > 0) commands.append(static_cast<std::size_t>(span), '<');
+        commands += walk.walk + "+.";
+        Tape tape;
+        StringIo io;
+        const RunEnding ending = run(commands, tape, io);
+        const testing::ModelRun model = testing::run_literal_model(commands, "", 10'000'000);
+        ASSERT_TRUE(model.finished_within_budget);
+        ASSERT_EQ(ending, model.ending) << walk.walk << " " << length << " " << off_the_tape;
+        EXPECT_EQ(io.output(), model.output) << walk.walk << " " << length;
+        if (ending != RunEnding::Finished) continue;
+        EXPECT_TRUE(tape.cells == model.cells && tape.data_pointer == model.data_pointer) << walk.walk << " " << length;
+      }
+    }
+  }
+}
+
 TEST_P(EngineTest, TestsCountFromWhereTheRunStarts) {
   // Moves that stay on the tape from cell 0 leave it from near either end.
   StringIo io;

@@ -173,26 +173,43 @@ class Generator {
   // The start of an operation before the current one is known; a later one keeps the jumps
   // waiting for it. While a pass is copied, jumps to the pass's operations land in the copy.
   void jump_at(std::size_t site, std::uint32_t target) {
-    if (copy_.active && target >= copy_.first && target <= copy_.last) {
+    if (const std::optional<std::size_t> start = emitted_start(target)) {
+      code_.patch(site, *start);
+    } else if (copy_.active && target >= copy_.first && target <= copy_.last) {
       const std::size_t slot = target - copy_.first;
-      if (target <= current_) {
-        code_.patch(site, copy_starts_[slot]);
-      } else {
-        copy_waiting_[slot] = chained(copy_waiting_[slot], site);
-      }
-    } else if (target <= (copy_.active ? copy_.resume : current_)) {
-      code_.patch(site, starts_[target]);
+      copy_waiting_[slot] = chained(copy_waiting_[slot], site);
     } else {
       starts_[target] = chained(starts_[target], site);
     }
+  }
+  // Where the code of operation `target` starts if it is emitted already, in the copy of
+  // the pass being copied when it is one of that pass's.
+  std::optional<std::size_t> emitted_start(std::uint32_t target) const {
+    if (copy_.active && target >= copy_.first && target <= copy_.last) {
+      if (target <= current_) return copy_starts_[target - copy_.first];
+      return std::nullopt;
+    }
+    if (target <= (copy_.active ? copy_.resume : current_)) return starts_[target];
+    return std::nullopt;
   }
   void exit_at(std::size_t site, Exit exit) {
     std::uint32_t& waiting = exit_jumps_[static_cast<std::size_t>(exit)];
     waiting = chained(waiting, site);
   }
 
-  void jump_to(std::uint32_t target) { jump_at(code_.jump(), target); }
-  void jump_to_if(Condition condition, std::uint32_t target) { jump_at(code_.jump_if(condition), target); }
+  // A jump back takes its short form where it can; one forward waits with a rel32.
+  void jump_to(std::uint32_t target) {
+    if (const std::optional<std::size_t> start = emitted_start(target))
+      code_.jump_back(*start);
+    else
+      jump_at(code_.jump(), target);
+  }
+  void jump_to_if(Condition condition, std::uint32_t target) {
+    if (const std::optional<std::size_t> start = emitted_start(target))
+      code_.jump_back_if(condition, *start);
+    else
+      jump_at(code_.jump_if(condition), target);
+  }
   void exit_if(Condition condition, Exit exit) { exit_at(code_.jump_if(condition), exit); }
   void finish(RunEnding ending) {
     code_.set_eax(static_cast<std::int32_t>(ending));
@@ -517,7 +534,52 @@ class Generator {
   void emit_loop_end_on_spare_bytes(const Operation& loop_end) {
     move_pointer(loop_end.offset);
     compare_cell_zero(0);
+    if (unrolls_pass(loop_end)) {
+      emit_unrolled_passes_on_spare_bytes(loop_end);
+      return;
+    }
     jump_to_if(Condition::NotEqual, loop_end.target);
+    exit_if_moved_off_tape(loop_end.offset);
+  }
+
+  // Such a loop whose pass is a change or two of its own cell runs passes laid out one after
+  // another, each leaving on its own zero: the exit of a walk of a few passes, which varies
+  // with the cells, is told by which branch it is rather than by how often one was taken,
+  // and that predicts it better.
+  static constexpr int UNROLLED_PASSES = 4;
+  static constexpr std::size_t LONGEST_UNROLLED_PASS = 2;
+
+  bool unrolls_pass(const Operation& loop_end) const {
+    if (copy_.active || loop_end.target >= current_ || current_ - loop_end.target > LONGEST_UNROLLED_PASS) return false;
+    for (std::size_t index = loop_end.target; index < current_; ++index) {
+      const Operation& operation = program_[index];
+      if ((operation.code != Opcode::Add && operation.code != Opcode::Set) || operation.offset != 0) return false;
+      if (index > loop_end.target && jump_targets_[index] != 0) return false;
+    }
+    return true;
+  }
+
+  // The flags tell whether the cell the first pass moved to is 0. Each pass after it takes at
+  // most 18 bytes (two changes of 3, a move of 7, a compare of 3, a jump of 2), so the jumps
+  // out of them are short.
+  void emit_unrolled_passes_on_spare_bytes(const Operation& loop_end) {
+    std::size_t out[UNROLLED_PASSES - 1];
+    // The copies change the cells in memory, which any copy in a register would miss.
+    cells_.forget();
+    for (std::size_t& site : out) {
+      site = code_.short_jump_if(Condition::Equal);
+      for (std::size_t index = loop_end.target; index < current_; ++index) {
+        const Operation& change = program_[index];
+        if (change.code == Opcode::Add)
+          code_.add_cell(0, change.value);
+        else
+          code_.set_cell(0, change.value);
+      }
+      code_.move_pointer(loop_end.offset);
+      code_.compare_cell_zero(0);
+    }
+    jump_to_if(Condition::NotEqual, loop_end.target);
+    for (const std::size_t site : out) code_.patch_short(site, code_.size());
     exit_if_moved_off_tape(loop_end.offset);
   }
 
@@ -544,7 +606,7 @@ class Generator {
       code_.test_eax();
     else
       code_.test_register(cell);
-    code_.patch(code_.jump_if(Condition::NotEqual), starts_[loop_end.target] + x86::Assembler::move_pointer_size(move));
+    code_.jump_back_if(Condition::NotEqual, starts_[loop_end.target] + x86::Assembler::move_pointer_size(move));
     code_.move_pointer_keeping_flags(-move);
     cells_.shift(offset);
     exit_if_moved_off_tape(offset);
@@ -679,7 +741,7 @@ class Generator {
         lead_at_leave[pass + 1] = code_.pointer_lead();
       }
     }
-    code_.patch(code_.jump_if(Condition::NotEqual), group);
+    code_.jump_back_if(Condition::NotEqual, group);
     // A shifting copy leaves its factor's cell to the next copy, which stores into it; the
     // copy that ends the loop clears it on the way out.
     const std::int32_t left_to_clear = shift ? program_[shift->head].offset - distance : 0;
@@ -693,7 +755,7 @@ class Generator {
       code_.patch(leave[pass], code_.size());
       code_.move_pointer(lead_at_leave[pass]);
       if (shift) code_.set_cell(left_to_clear, 0);
-      code_.patch(code_.jump(), out);
+      code_.jump_back(out);
     }
   }
 
@@ -868,7 +930,7 @@ class Generator {
       jump_to_if(Condition::Equal, test.target);
     }
     code_.compare_pointer(bound);
-    code_.patch(code_.jump_if(forward ? Condition::BelowOrEqual : Condition::AboveOrEqual), group);
+    code_.jump_back_if(forward ? Condition::BelowOrEqual : Condition::AboveOrEqual, group);
     code_.patch(to_single, code_.size());
     cells_.forget();
     emit_next_pass_test(test);
@@ -934,13 +996,15 @@ class Generator {
     // the writes to drain.
     constexpr std::int32_t PASSES_BEFORE_WIDE = 4;
     const bool wide = wide_scans_ && distance <= 16;
+    // Its jumps inside are short: the whole scan takes less than 100 bytes, its moves at most
+    // 7 each, and no pointer lead is set in it.
     code_.compare_cell_zero(0);
-    const std::size_t skip = code_.jump_if(Condition::Equal);
+    const std::size_t skip = code_.short_jump_if(Condition::Equal);
     std::size_t found[PASSES_BEFORE_WIDE];
     for (std::int32_t pass = 0; pass < PASSES_BEFORE_WIDE; ++pass) {
       code_.move_pointer(step);
       code_.compare_cell_zero(0);
-      found[pass] = code_.jump_if(Condition::Equal);
+      found[pass] = code_.short_jump_if(Condition::Equal);
     }
     if (wide) {
       emit_wide_scan(step);
@@ -948,12 +1012,12 @@ class Generator {
       const std::size_t again = code_.size();
       code_.move_pointer(step);
       code_.compare_cell_zero(0);
-      code_.patch(code_.jump_if(Condition::NotEqual), again);
+      code_.jump_back_if(Condition::NotEqual, again);
     }
-    for (const std::size_t site : found) code_.patch(site, code_.size());
+    for (const std::size_t site : found) code_.patch_short(site, code_.size());
     code_.compare_pointer(address_of_cell(step > 0 ? TAPE_LAST_CELL : 0));
     exit_if(step > 0 ? Condition::Above : Condition::Below, Exit::TapeOverflow);
-    code_.patch(skip, code_.size());
+    code_.patch_short(skip, code_.size());
   }
 
   // Moves to the first zero cell on the step's grid, testing 32 bytes at once with a mask
@@ -969,10 +1033,10 @@ class Generator {
     const std::size_t again = code_.size();
     code_.zero_bytes_of_cells(step > 0 ? 0 : -31);
     code_.and_eax(mask);
-    const std::size_t found = code_.jump_if(Condition::NotEqual);
+    const std::size_t found = code_.short_jump_if(Condition::NotEqual);
     code_.move_pointer(per_round * step);
-    code_.patch(code_.jump(), again);
-    code_.patch(found, code_.size());
+    code_.jump_back(again);
+    code_.patch_short(found, code_.size());
     if (step > 0) {
       code_.lowest_bit_of_eax();
       code_.pointer_plus_rcx(0);
@@ -991,7 +1055,7 @@ class Generator {
     code_.compare_pointer(address_of_cell(step > 0 ? TAPE_LAST_CELL : 0));
     exit_if(step > 0 ? Condition::Above : Condition::Below, Exit::TapeOverflow);
     code_.compare_cell_zero(0);
-    code_.patch(code_.jump_if(Condition::NotEqual), again);
+    code_.jump_back_if(Condition::NotEqual, again);
     code_.patch(skip, code_.size());
   }
 

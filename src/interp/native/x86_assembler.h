@@ -125,6 +125,19 @@ class Assembler {
   /// Jumps whose rel32 is filled in by patch(); each returns where its rel32 sits.
   std::size_t jump();
   std::size_t jump_if(Condition condition);
+  /// A jump back to `destination`, emitted already: two bytes when it is less than 128
+  /// bytes back, which keeps a short loop short.
+  void jump_back(std::size_t destination);
+  void jump_back_if(Condition condition, std::size_t destination);
+  /// Jumps forward by less than 128 bytes, for a span whose size the caller bounds; each
+  /// returns where its rel8 sits, which patch_short() aims.
+  std::size_t short_jump();
+  std::size_t short_jump_if(Condition condition);
+  void patch_short(std::size_t site, std::size_t destination) {
+    const auto distance = static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(site + 1);
+    if (distance < 0 || distance > INT8_MAX) throw std::logic_error("short jump out of reach");
+    code_.data()[site] = static_cast<std::uint8_t>(distance);
+  }
   /// Makes the rel32 at `site` reach `destination`.
   void patch(std::size_t site, std::size_t destination) {
     const auto distance =
@@ -421,6 +434,45 @@ inline std::size_t Assembler::jump_if(Condition condition) {
   code.byte(0x0F);
   code.byte(static_cast<std::uint8_t>(condition));
   return jump_with(code);
+}
+
+// The short form of a conditional jump is its long opcode's second byte less 0x10.
+inline std::uint8_t short_opcode(Condition condition) { return static_cast<std::uint8_t>(condition) - 0x10; }
+
+inline void Assembler::jump_back(std::size_t destination) {
+  const auto back = static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(size());
+  Encoding code = start();
+  if (back - 2 >= INT8_MIN) {
+    code.bytes({0xEB, static_cast<std::uint8_t>(static_cast<std::int8_t>(back - 2))});
+  } else {
+    code.byte(0xE9);
+    code.int32(static_cast<std::int32_t>(back - 5));
+  }
+  append(code);
+}
+
+inline void Assembler::jump_back_if(Condition condition, std::size_t destination) {
+  const auto back = static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(size());
+  Encoding code = start();
+  if (back - 2 >= INT8_MIN) {
+    code.bytes({short_opcode(condition), static_cast<std::uint8_t>(static_cast<std::int8_t>(back - 2))});
+  } else {
+    code.bytes({0x0F, static_cast<std::uint8_t>(condition)});
+    code.int32(static_cast<std::int32_t>(back - 6));
+  }
+  append(code);
+}
+
+inline std::size_t Assembler::short_jump() {
+  const std::size_t site = size() + 1;
+  fixed_instruction({0xEB, 0x00});
+  return site;
+}
+
+inline std::size_t Assembler::short_jump_if(Condition condition) {
+  const std::size_t site = size() + 1;
+  fixed_instruction({short_opcode(condition), 0x00});
+  return site;
 }
 
 }  // namespace plix::x86
