@@ -91,19 +91,21 @@ struct Reach {
   }
 };
 
-// What a byte is as a run command: one of + - > <, and the pointer move of each of its
-// bytes.
+// What a byte is as a run command, in one byte that one load and one test take: 0 for a
+// byte that is none of + - > <, else the pointer move of each of its bytes plus 2.
 struct RunKind {
-  bool is_run = false;
-  std::int8_t move = 0;
+  std::uint8_t code = 0;
+
+  bool is_run() const { return code != 0; }
+  std::int64_t move() const { return std::int64_t{code} - 2; }
 };
 
 constexpr std::array<RunKind, 256> RUN_KINDS = [] {
   std::array<RunKind, 256> kinds{};
-  kinds['+'] = {true, 0};
-  kinds['-'] = {true, 0};
-  kinds['>'] = {true, 1};
-  kinds['<'] = {true, -1};
+  kinds['+'] = {2};
+  kinds['-'] = {2};
+  kinds['>'] = {3};
+  kinds['<'] = {1};
   return kinds;
 }();
 
@@ -173,7 +175,8 @@ class Lister {
   }
 
   CommandList run() {
-    Command* const first = list_.commands.data();
+    // The start of the commands, which moves when a long run outgrows the list.
+    Command* first = list_.commands.data();
     const char* at = text_.data();
     const char* const end = at + text_.size();
     Command* next = first;
@@ -182,18 +185,19 @@ class Lister {
     while (at != end) {
       const char symbol = *at;
       const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
-      if (kind.is_run) {
+      if (kind.is_run()) {
         // Runs of + - > < are most of a text. The command before is another one: a run
         // continuing it across ignored bytes is taken where those bytes are.
         const char* run_end = end_of_run(at, end);
         const auto length = static_cast<std::size_t>(run_end - at);
         at = run_end;
         // Without a branch on the symbol, which a mixed text would often mispredict.
-        reach.move(static_cast<std::size_t>(kind.move) * length);
+        reach.move(static_cast<std::size_t>(kind.move()) * length);
         if (length <= LONGEST_RUN) {
           *next++ = {symbol, static_cast<std::uint32_t>(length)};
         } else {
           next = add_long_run(next, symbol, length);
+          first = list_.commands.data();
         }
       } else if (symbol == '[') {
         // Brackets stay here, where the cursor is in registers.
@@ -217,6 +221,7 @@ class Lister {
         at = cursor.at;
         next = cursor.next;
         reach = cursor.reach;
+        first = list_.commands.data();
       }
     }
     if (innermost != open_.data()) {
@@ -231,13 +236,14 @@ class Lister {
   }
 
  private:
-  // Adds a run that does not fit the command before it or one of its own to the first
-  // `size` commands, and returns how many there are then. Only a run longer than any that
-  // most_commands counts as one makes more than one command, so the list may grow here.
+  // Adds a run that does not fit the command before it or one of its own after `next`, and
+  // returns the end of the commands then. Only a run longer than any that most_commands
+  // counts as one makes more than one command, so the list may grow here.
   // Rare, so kept out of line, away from the loop over the text.
   [[gnu::cold]] Command* add_long_run(Command* next, char symbol, std::size_t length) {
     FilledVector<Command>& commands = list_.commands;
     auto size = static_cast<std::size_t>(next - commands.data());
+    std::size_t added = 0;  // commands of its own the run has taken
     while (length > 0) {
       if (size > 0 && commands[size - 1].symbol == symbol && commands[size - 1].value < LONGEST_RUN) {
         const auto taken =
@@ -246,8 +252,9 @@ class Lister {
         length -= taken;
       } else {
         const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN));
-        // Room for this command and the one a bracket without a partner may add.
-        if (size + 2 > commands.size()) commands.resize(size + 2 + commands.size() / 2);
+        // The list has room for one command of this run, the rest of the text and a bracket
+        // without a partner: each further command of the run takes a place more.
+        if (added++ > 0) commands.resize(commands.size() + 1);
         commands[size++] = {symbol, taken};
         length -= taken;
       }
@@ -269,11 +276,11 @@ class Lister {
     const char following = *cursor.at;
     const RunKind kind = RUN_KINDS[static_cast<unsigned char>(following)];
     Command& before = cursor.next[-1];
-    if (before.symbol != following || !kind.is_run) return;
+    if (before.symbol != following || !kind.is_run()) return;
     const char* run_end = end_of_run(cursor.at, end);
     const auto length = static_cast<std::size_t>(run_end - cursor.at);
     cursor.at = run_end;
-    cursor.reach.move(static_cast<std::size_t>(kind.move) * length);
+    cursor.reach.move(static_cast<std::size_t>(kind.move()) * length);
     if (length <= LONGEST_RUN - before.value) {
       before.value += static_cast<std::uint32_t>(length);
     } else {
