@@ -91,19 +91,21 @@ struct Reach {
   }
 };
 
-// What a byte is as a run command: one of + - > <, and the pointer move of each of its
-// bytes.
+// What a byte is as a run command, in one byte that one load and one test take: 0 for a
+// byte that is none of + - > <, else the pointer move of each of its bytes plus 2.
 struct RunKind {
-  bool is_run = false;
-  std::int8_t move = 0;
+  std::uint8_t code = 0;
+
+  bool is_run() const { return code != 0; }
+  std::int64_t move() const { return std::int64_t{code} - 2; }
 };
 
 constexpr std::array<RunKind, 256> RUN_KINDS = [] {
   std::array<RunKind, 256> kinds{};
-  kinds['+'] = {true, 0};
-  kinds['-'] = {true, 0};
-  kinds['>'] = {true, 1};
-  kinds['<'] = {true, -1};
+  kinds['+'] = {2};
+  kinds['-'] = {2};
+  kinds['>'] = {3};
+  kinds['<'] = {1};
   return kinds;
 }();
 
@@ -119,22 +121,31 @@ std::int32_t clamped(std::int64_t offset) {
   return static_cast<std::int32_t>(std::clamp(offset, -OFFSET_LIMIT, OFFSET_LIMIT));
 }
 
-// Completes `shape`, which holds the flags of the loop `inner`, which closes inside `outer`;
-// what it does folds into `outer`, whose reach grows only by a loop that comes back to where
-// it started.
-void close_loop(LoopShape& shape, const OpenLoop& inner, OpenLoop& outer) {
-  const Reach& reach = inner.reach;
-  shape.pass_move = clamped(reach.position);
-  shape.low = clamped(reach.low);
-  shape.high = clamped(reach.high);
+// Completes `shape`, which holds the flags of a loop whose reach is `reach` and which closes
+// inside `outer`; what it does folds into `outer`, whose reach grows only by a loop that comes
+// back to where it started. Returns the reach of `outer`, the innermost open loop then.
+Reach close_loop(LoopShape& shape, const Reach& reach, OpenLoop& outer) {
+  // The pointer never leaves the reach, which holds the loop's start: when the reach needs
+  // no clamping, neither does the move.
+  if (reach.low >= -OFFSET_LIMIT && reach.high <= OFFSET_LIMIT) [[likely]] {
+    shape.pass_move = static_cast<std::int32_t>(reach.position);
+    shape.low = static_cast<std::int32_t>(reach.low);
+    shape.high = static_cast<std::int32_t>(reach.high);
+  } else {
+    shape.pass_move = clamped(reach.position);
+    shape.low = clamped(reach.low);
+    shape.high = clamped(reach.high);
+  }
   shape.returns_to_start = shape.inner_loops_return && reach.position == 0;
   outer.shape.has_io = outer.shape.has_io || shape.has_io;
+  Reach outer_reach = outer.reach;
   if (!shape.returns_to_start) {
     outer.shape.inner_loops_return = false;
   } else {
-    outer.reach.low = std::min(outer.reach.low, outer.reach.position + reach.low);
-    outer.reach.high = std::max(outer.reach.high, outer.reach.position + reach.high);
+    outer_reach.low = std::min(outer_reach.low, outer_reach.position + reach.low);
+    outer_reach.high = std::max(outer_reach.high, outer_reach.position + reach.high);
   }
+  return outer_reach;
 }
 
 // Where the listing is: the next byte, the next command and the innermost open loop's
@@ -165,45 +176,60 @@ class Lister {
   }
 
   CommandList run() {
-    Cursor cursor{text_.data(), list_.commands.data(), Reach{}};
-    const char* const end = text_.data() + text_.size();
-    while (cursor.at != end) {
-      // Runs of + - > <, most of a text, in a loop of their own on local copies of the
-      // cursor, which stay in registers; any other byte goes to take_other.
-      const char* at = cursor.at;
-      Command* next = cursor.next;
-      Reach reach = cursor.reach;
-      while (at != end) {
-        const char symbol = *at;
-        const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
-        if (!kind.is_run) break;
-        // The command before is another one: a run continuing it across ignored bytes is
-        // taken where those bytes are.
+    // The start of the commands, which moves when a long run outgrows the list.
+    Command* first = list_.commands.data();
+    const char* at = text_.data();
+    const char* const end = at + text_.size();
+    Command* next = first;
+    Reach reach;
+    OpenLoop* innermost = open_.data();
+    while (at != end) {
+      const char symbol = *at;
+      const RunKind kind = RUN_KINDS[static_cast<unsigned char>(symbol)];
+      if (kind.is_run()) {
+        // Runs of + - > < are most of a text. The command before is another one: a run
+        // continuing it across ignored bytes is taken where those bytes are.
         const char* run_end = end_of_run(at, end);
         const auto length = static_cast<std::size_t>(run_end - at);
         at = run_end;
         // Without a branch on the symbol, which a mixed text would often mispredict.
-        reach.move(static_cast<std::size_t>(kind.move) * length);
+        reach.move(static_cast<std::size_t>(kind.move()) * length);
         if (length <= LONGEST_RUN) {
           *next++ = {symbol, static_cast<std::uint32_t>(length)};
         } else {
           next = add_long_run(next, symbol, length);
+          first = list_.commands.data();
         }
+      } else if (symbol == '[') {
+        // Brackets stay here, where the cursor is in registers.
+        innermost = open(innermost, reach, static_cast<std::uint32_t>(next - first));
+        reach = Reach{};
+        *next++ = {'[', 0};
+        ++at;
+      } else if (symbol == ']') {
+        if (innermost == open_.data()) {
+          *next++ = {'!', 0};
+          return finish(next);
+        }
+        first[innermost->open].value = static_cast<std::uint32_t>(next - first);
+        *next++ = {']', static_cast<std::uint32_t>(list_.loops.size())};
+        ++at;
+        reach = close_loop(list_.loops.emplace_back(innermost->shape), reach, innermost[-1]);
+        --innermost;
+      } else {
+        Cursor cursor{at, next, reach};
+        take_other(cursor, *innermost, end);
+        at = cursor.at;
+        next = cursor.next;
+        reach = cursor.reach;
+        first = list_.commands.data();
       }
-      cursor = Cursor{at, next, reach};
-      if (at == end) break;
-      if (*at == ']' && depth_ == 0) {
-        *next++ = {'!', 0};
-        return finish(next);
-      }
-      take_other(cursor, end);
     }
-    Command* next = cursor.next;
-    if (depth_ > 0) {
+    if (innermost != open_.data()) {
       // A loop enclosing the outermost open bracket would have matched it, so that bracket
       // lies at the top level and the run ends there; the loops that closed since it opened
       // lie inside it and are gone with it.
-      next = list_.commands.data() + open_[1].open;
+      next = first + open_[1].open;
       list_.loops.resize(open_[1].loops_before);
       *next++ = {'!', 0};
     }
@@ -211,13 +237,14 @@ class Lister {
   }
 
  private:
-  // Adds a run that does not fit the command before it or one of its own to the first
-  // `size` commands, and returns how many there are then. Only a run longer than any that
-  // most_commands counts as one makes more than one command, so the list may grow here.
+  // Adds a run that does not fit the command before it or one of its own after `next`, and
+  // returns the end of the commands then. Only a run longer than any that most_commands
+  // counts as one makes more than one command, so the list may grow here.
   // Rare, so kept out of line, away from the loop over the text.
   [[gnu::cold]] Command* add_long_run(Command* next, char symbol, std::size_t length) {
     FilledVector<Command>& commands = list_.commands;
     auto size = static_cast<std::size_t>(next - commands.data());
+    std::size_t added = 0;  // commands of its own the run has taken
     while (length > 0) {
       if (size > 0 && commands[size - 1].symbol == symbol && commands[size - 1].value < LONGEST_RUN) {
         const auto taken =
@@ -226,8 +253,9 @@ class Lister {
         length -= taken;
       } else {
         const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(length, LONGEST_RUN));
-        // Room for this command and the one a bracket without a partner may add.
-        if (size + 2 > commands.size()) commands.resize(size + 2 + commands.size() / 2);
+        // The list has room for one command of this run, the rest of the text and a bracket
+        // without a partner: each further command of the run takes a place more.
+        if (added++ > 0) commands.resize(commands.size() + 1);
         commands[size++] = {symbol, taken};
         length -= taken;
       }
@@ -235,64 +263,52 @@ class Lister {
     return commands.data() + size;
   }
 
-  // Takes the byte at `cursor.at`, which is no run command and no bracket without a
-  // partner: a bracket, I/O, or an ignored byte, with the run after it when that run
-  // merges with the command before it.
-  void take_other(Cursor& cursor, const char* end) {
-    Command* const first = list_.commands.data();
-    OpenLoop* innermost = &open_[depth_];
+  // Takes the byte at `cursor.at`, which is no run command and no bracket: I/O, or an
+  // ignored byte, with the run after it when that run merges with the command before it.
+  void take_other(Cursor& cursor, OpenLoop& innermost, const char* end) {
     const char symbol = *cursor.at++;
-    switch (symbol) {
-      case '[':
-        innermost->reach = cursor.reach;
-        open(static_cast<std::uint32_t>(cursor.next - first), static_cast<std::uint32_t>(list_.loops.size()));
-        cursor.reach = Reach{};
-        *cursor.next++ = {'[', 0};
-        break;
-      case ']':
-        first[innermost->open].value = static_cast<std::uint32_t>(cursor.next - first);
-        *cursor.next++ = {']', static_cast<std::uint32_t>(list_.loops.size())};
-        innermost->reach = cursor.reach;
-        close_loop(list_.loops.emplace_back(innermost->shape), *innermost, innermost[-1]);
-        --depth_;
-        cursor.reach = innermost[-1].reach;
-        break;
-      case '.':
-      case ',':
-        innermost->shape.has_io = true;
-        *cursor.next++ = {symbol, 0};
-        break;
-      default: {
-        // The run after an ignored byte merges with the one before it.
-        if (cursor.at == end || cursor.next == first) break;
-        const char following = *cursor.at;
-        const RunKind kind = RUN_KINDS[static_cast<unsigned char>(following)];
-        Command& before = cursor.next[-1];
-        if (before.symbol != following || !kind.is_run) break;
-        const char* run_end = end_of_run(cursor.at, end);
-        const auto length = static_cast<std::size_t>(run_end - cursor.at);
-        cursor.at = run_end;
-        cursor.reach.move(static_cast<std::size_t>(kind.move) * length);
-        if (length <= LONGEST_RUN - before.value) {
-          before.value += static_cast<std::uint32_t>(length);
-        } else {
-          cursor.next = add_long_run(cursor.next, following, length);
-        }
-        break;
-      }
+    if (symbol == '.' || symbol == ',') {
+      innermost.shape.has_io = true;
+      *cursor.next++ = {symbol, 0};
+      return;
+    }
+    // The run after an ignored byte merges with the one before it.
+    if (cursor.at == end || cursor.next == list_.commands.data()) return;
+    const char following = *cursor.at;
+    const RunKind kind = RUN_KINDS[static_cast<unsigned char>(following)];
+    Command& before = cursor.next[-1];
+    if (before.symbol != following || !kind.is_run()) return;
+    const char* run_end = end_of_run(cursor.at, end);
+    const auto length = static_cast<std::size_t>(run_end - cursor.at);
+    cursor.at = run_end;
+    cursor.reach.move(static_cast<std::size_t>(kind.move()) * length);
+    if (length <= LONGEST_RUN - before.value) {
+      before.value += static_cast<std::uint32_t>(length);
+    } else {
+      cursor.next = add_long_run(cursor.next, following, length);
     }
   }
 
-  // The frames of open loops are kept when their loops close and reused by the next ones.
-  void open(std::uint32_t index, std::uint32_t loops_before) {
-    open_[depth_].shape.innermost = false;
-    ++depth_;
-    if (depth_ == open_.size()) open_.emplace_back();
+  // Opens a loop at command `index` inside `innermost`, whose reach is `reach` so far, and
+  // returns its frame. The frames of open loops are kept when their loops close and reused
+  // by the next ones.
+  OpenLoop* open(OpenLoop* innermost, const Reach& reach, std::uint32_t index) {
+    innermost->shape.innermost = false;
+    innermost->reach = reach;
+    if (innermost + 1 == open_.data() + open_.size()) innermost = add_frame(innermost);
     // Its reach is the cursor's until it closes.
-    OpenLoop& frame = open_[depth_];
+    OpenLoop& frame = *++innermost;
     frame.open = index;
-    frame.loops_before = loops_before;
+    frame.loops_before = static_cast<std::uint32_t>(list_.loops.size());
     frame.shape = LoopShape{};
+    return &frame;
+  }
+
+  // Makes room for a frame after `innermost`, and returns where `innermost` is then.
+  [[gnu::noinline]] OpenLoop* add_frame(const OpenLoop* innermost) {
+    const auto depth = static_cast<std::size_t>(innermost - open_.data());
+    open_.emplace_back();
+    return open_.data() + depth;
   }
 
   CommandList finish(const Command* next) {
@@ -302,8 +318,7 @@ class Lister {
 
   std::string_view text_;
   CommandList list_;
-  std::vector<OpenLoop> open_;
-  std::size_t depth_ = 0;  // open_[depth_] is the innermost open loop; 0 the top level
+  std::vector<OpenLoop> open_;  // open_[0] is the top level
 };
 
 }  // namespace

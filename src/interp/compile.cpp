@@ -527,32 +527,38 @@ class Compiler {
       stretch.change(Opcode::Set, base, 0);
       return;
     }
+    // Every cell the loop changes lies within its reach, which holds its own cell: when the
+    // reach needs no clamping, no offset does.
+    const bool within_limit = base + shape.low >= -OFFSET_LIMIT && base + shape.high <= OFFSET_LIMIT;
+    const auto offset_of = [within_limit](std::int64_t offset) {
+      return within_limit ? static_cast<std::int32_t>(offset) : clamped(offset);
+    };
     Operation head;
     const bool known = !mode.checked || stretch.is_known(base + shape.low, base + shape.high);
     head.code = known ? Opcode::Multiply : Opcode::MultiplyChecked;
-    head.offset = clamped(base);
-    head.low = clamped(base + shape.low);
-    head.high = clamped(base + shape.high);
+    head.offset = offset_of(base);
+    head.low = offset_of(base + shape.low);
+    head.high = offset_of(base + shape.high);
     head.target = index_of(program_) + 1 + static_cast<std::uint32_t>(terms.size() + settings.size());
     stretch.add(head);
     for (const MultiplyTerm& term : terms) {
       Operation add;
       add.code = Opcode::MultiplyAdd;
-      add.offset = clamped(base + term.offset);
+      add.offset = offset_of(base + term.offset);
       add.value = term.factor;
       stretch.add(add);
     }
     for (const CellSetting& setting : settings) {
       Operation set;
       set.code = Opcode::Set;
-      set.offset = clamped(base + setting.offset);
+      set.offset = offset_of(base + setting.offset);
       set.value = setting.value;
       stretch.add(set);
     }
     // The skip lands on this clear, so later changes of the cell may merge into it.
     Operation clear;
     clear.code = Opcode::Set;
-    clear.offset = clamped(base);
+    clear.offset = offset_of(base);
     stretch.add(clear);
     stretch.merge_floor = stretch.pending - 1;
   }
