@@ -1,6 +1,7 @@
 #include "interp/engine.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -226,6 +227,19 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
     EXPECT_EQ(testing::compile_problem(commands, tape.data_pointer), std::nullopt);
     return run_commands_with(GetParam(), commands, tape, io);
   }
+  // Runs `commands` from a fresh tape and expects what the plain reading does: the same
+  // ending, the same output and, when it finishes, the same tape.
+  void expect_as_literal_model(const std::string& commands, const std::string& shown) {
+    Tape tape;
+    StringIo io;
+    const RunEnding ending = run(commands, tape, io);
+    const testing::ModelRun model = testing::run_literal_model(commands, "", 10'000'000);
+    ASSERT_TRUE(model.finished_within_budget);
+    ASSERT_EQ(ending, model.ending) << shown;
+    EXPECT_EQ(io.output(), model.output) << shown;
+    if (ending != RunEnding::Finished) return;
+    EXPECT_TRUE(tape.cells == model.cells && tape.data_pointer == model.data_pointer) << shown;
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values(Engine::Portable, Engine::Native),
@@ -370,16 +384,8 @@ TEST_P(EngineTest, ShiftingWalksCarryTheirValuesAlong) {
         commands += '.';
         move_to(leftwards ? last : first);
         commands += shift.walk + ".";
-        Tape tape;
-        StringIo io;
-        const RunEnding ending = run(commands, tape, io);
-        const testing::ModelRun model = testing::run_literal_model(commands, "", 10'000'000);
-        ASSERT_TRUE(model.finished_within_budget);
-        ASSERT_EQ(ending, model.ending) << shift.walk << " " << length << " " << off_the_tape;
-        EXPECT_EQ(io.output(), model.output);
-        if (ending != RunEnding::Finished) continue;
-        EXPECT_TRUE(tape.cells == model.cells && tape.data_pointer == model.data_pointer)
-            << shift.walk << " " << length;
+        expect_as_literal_model(commands,
+                                shift.walk + " " + std::to_string(length) + " " + std::to_string(off_the_tape));
       }
     }
   }
@@ -410,15 +416,8 @@ TEST_P(EngineTest, OneWayWalksEndAfterEveryPass) {
         commands += '.';
         if (walk.step > 0) commands.append(static_cast<std::size_t>(span), '<');
         commands += walk.walk + "+.";
-        Tape tape;
-        StringIo io;
-        const RunEnding ending = run(commands, tape, io);
-        const testing::ModelRun model = testing::run_literal_model(commands, "", 10'000'000);
-        ASSERT_TRUE(model.finished_within_budget);
-        ASSERT_EQ(ending, model.ending) << walk.walk << " " << length << " " << off_the_tape;
-        EXPECT_EQ(io.output(), model.output) << walk.walk << " " << length;
-        if (ending != RunEnding::Finished) continue;
-        EXPECT_TRUE(tape.cells == model.cells && tape.data_pointer == model.data_pointer) << walk.walk << " " << length;
+        expect_as_literal_model(commands,
+                                walk.walk + " " + std::to_string(length) + " " + std::to_string(off_the_tape));
       }
     }
   }
