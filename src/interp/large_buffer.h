@@ -77,9 +77,6 @@ struct ReusingAllocator {
 template <typename Element>
 using StageVector = std::vector<Element, ReusingAllocator<Element>>;
 
-/// Gives back the room past a buffer's elements, for the stages after it. Only for a buffer
-/// that is done growing, which is why it is const: its capacity still counts that room.
-
 /// As ReusingAllocator, but elements made without a value are left unwritten, so that a
 /// buffer sized up front for the most it may hold touches only the pages it fills.
 template <typename Element>

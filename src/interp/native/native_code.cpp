@@ -173,9 +173,14 @@ class Generator {
   // The start of an operation before the current one is known; a later one keeps the jumps
   // waiting for it. While a pass is copied, jumps to the pass's operations land in the copy.
   void jump_at(std::size_t site, std::uint32_t target) {
-    if (const std::optional<std::size_t> start = emitted_start(target)) {
+    if (const std::optional<std::size_t> start = emitted_start(target))
       code_.patch(site, *start);
-    } else if (copy_.active && target >= copy_.first && target <= copy_.last) {
+    else
+      wait_at(site, target);
+  }
+  // The jump at `site` waits for operation `target`, which is not emitted yet.
+  void wait_at(std::size_t site, std::uint32_t target) {
+    if (copy_.active && target >= copy_.first && target <= copy_.last) {
       const std::size_t slot = target - copy_.first;
       copy_waiting_[slot] = chained(copy_waiting_[slot], site);
     } else {
@@ -202,13 +207,13 @@ class Generator {
     if (const std::optional<std::size_t> start = emitted_start(target))
       code_.jump_back(*start);
     else
-      jump_at(code_.jump(), target);
+      wait_at(code_.jump(), target);
   }
   void jump_to_if(Condition condition, std::uint32_t target) {
     if (const std::optional<std::size_t> start = emitted_start(target))
       code_.jump_back_if(condition, *start);
     else
-      jump_at(code_.jump_if(condition), target);
+      wait_at(code_.jump_if(condition), target);
   }
   void exit_if(Condition condition, Exit exit) { exit_at(code_.jump_if(condition), exit); }
   void finish(RunEnding ending) {

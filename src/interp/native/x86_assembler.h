@@ -129,9 +129,8 @@ class Assembler {
   /// bytes back, which keeps a short loop short.
   void jump_back(std::size_t destination);
   void jump_back_if(Condition condition, std::size_t destination);
-  /// Jumps forward by less than 128 bytes, for a span whose size the caller bounds; each
-  /// returns where its rel8 sits, which patch_short() aims.
-  std::size_t short_jump();
+  /// A conditional jump forward by less than 128 bytes, for a span whose size the caller
+  /// bounds; returns where its rel8 sits, which patch_short() aims.
   std::size_t short_jump_if(Condition condition);
   void patch_short(std::size_t site, std::size_t destination) {
     const auto distance = static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(site + 1);
@@ -461,12 +460,6 @@ inline void Assembler::jump_back_if(Condition condition, std::size_t destination
     code.int32(static_cast<std::int32_t>(back - 6));
   }
   append(code);
-}
-
-inline std::size_t Assembler::short_jump() {
-  const std::size_t site = size() + 1;
-  fixed_instruction({0xEB, 0x00});
-  return site;
 }
 
 inline std::size_t Assembler::short_jump_if(Condition condition) {
