@@ -81,6 +81,16 @@ export class CommandView {
     return [this.blocks[block].node, clamped - block * BLOCK_SIZE];
   }
 
+  /// A range for the highlights. Live ranges cost every later change of the page a pass over
+  /// all of them (a colouring makes thousands), so the highlights take static ones: each
+  /// colouring and lighting makes its own anew.
+  highlight_range(begin, end) {
+    const [startContainer, startOffset] = this.locate(begin);
+    const [endContainer, endOffset] = this.locate(end);
+    return new StaticRange({ startContainer, startOffset, endContainer, endOffset });
+  }
+
+  /// A live range, for measuring where text is on the screen.
   range(begin, end) {
     const range = new Range();
     range.setStart(...this.locate(begin));
@@ -114,7 +124,7 @@ export class CommandView {
       let run_end = i + 1;
       while (run_end < end && this.commands[run_end] === command) run_end += 1;
       const kind = COMMAND_CLASS[command];
-      if (kind) (ranges[kind] ??= []).push(this.range(i, run_end));
+      if (kind) (ranges[kind] ??= []).push(this.highlight_range(i, run_end));
       i = run_end;
     }
     for (const kind of Object.values(COMMAND_CLASS)) {
@@ -127,7 +137,7 @@ export class CommandView {
   /// attribute, which the tests read).
   light(name, spans) {
     const key = name.replace(/-(.)/g, (_, c) => c.toUpperCase());
-    const ranges = spans.filter(([begin, end]) => end > begin).map(([begin, end]) => this.range(begin, end));
+    const ranges = spans.filter(([begin, end]) => end > begin).map(([begin, end]) => this.highlight_range(begin, end));
     if (ranges.length === 0) {
       CSS.highlights.delete(name);
       delete this.element.dataset[key];
