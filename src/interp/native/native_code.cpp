@@ -54,11 +54,13 @@ class CellCache {
   static constexpr int SIZE = 4;
 
   // The register holding cell(offset), or -1. No two registers hold the same cell.
+  // Every register is looked at, with no early way out: a branch per register would go
+  // whichever way the cells happen to lie.
   int find(std::int32_t offset) const {
-    for (int index = 0; index < SIZE; ++index) {
-      if (offsets_[index] == offset) return index;
-    }
-    return -1;
+    static_assert(SIZE == 4);
+    const auto holds = [&](int index) { return static_cast<int>(offsets_[index] == offset); };
+    // At most one register holds the cell, so the sum names it.
+    return holds(0) + 2 * holds(1) + 3 * holds(2) + 4 * holds(3) - 1;
   }
 
   // A register to hold cell(offset) from now on, taking the oldest when all are in use.
@@ -109,8 +111,13 @@ class Generator {
     starts_.resize(program.size());
     for (std::size_t index = 0; index < program.size(); ++index) {
       const Operation& operation = program[index];
-      // A multiply group that sets no cells but its own runs straight through.
-      if (operation.code == Opcode::Multiply && !settles_cells(index)) continue;
+      if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) {
+        // A multiply group that sets no cells but its own runs straight through.
+        if (settles_cells(index))
+          jump_targets_[index] |= SETTLES_CELLS;
+        else if (operation.code == Opcode::Multiply)
+          continue;
+      }
       if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) |= JUMPED_TO;
       if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) |= JUMPED_TO;
       if (operation.code == Opcode::LoopEnd && operation.target <= index) jump_targets_[operation.target] |= LOOP_HEAD;
@@ -126,7 +133,7 @@ class Generator {
       starts_[index] = static_cast<std::uint32_t>(code_.size());
       current_ = index;
       flags_lost_ = false;
-      if (jump_targets_[index] != 0) cells_.forget();
+      if (is_jump_target(index)) cells_.forget();
       if (folded_jump_) {
         // The jump was made by the test before it.
         folded_jump_ = false;
@@ -273,13 +280,13 @@ class Generator {
   }
 
   // With a zero factor the additions add nothing, so only settings need a branch.
-  void load_factor(const Operation& head) {
+  [[gnu::always_inline]] void load_factor(const Operation& head) {
     const int cell = cells_.find(head.offset);
     if (cell < 0)
       code_.load_cell(head.offset);
     else
       code_.register_to_eax(cell);
-    if (settles_cells(static_cast<std::size_t>(&head - program_.data()))) {
+    if ((jump_targets_[static_cast<std::size_t>(&head - program_.data())] & SETTLES_CELLS) != 0) {
       code_.test_eax();
       jump_to_if(Condition::Equal, head.target);
     }
@@ -372,7 +379,7 @@ class Generator {
   std::size_t straight_line_end(std::size_t look_ahead) const {
     const std::size_t end = std::min(program_.size(), current_ + look_ahead + 1);
     std::size_t index = current_ + 1;
-    while (index < end && jump_targets_[index] == 0) ++index;
+    while (index < end && !is_jump_target(index)) ++index;
     return index;
   }
 
@@ -399,7 +406,7 @@ class Generator {
           break;
         case Opcode::Multiply:
           // A group that branches past its additions has its clear marked as a jump target.
-          if (jump_targets_[operation.target] != 0) return false;
+          if (is_jump_target(operation.target)) return false;
           break;
         case Opcode::Move:
           if (operation.low != 0 || operation.high != 0) return false;
@@ -465,7 +472,7 @@ class Generator {
   }
 
   // Adds the factor in al (times the value, in cl) to the cell; 1 and -1 need no multiply.
-  void emit_multiply_add(const Operation& multiply_add) {
+  [[gnu::always_inline]] void emit_multiply_add(const Operation& multiply_add) {
     const int cell = cells_.find(multiply_add.offset);
     if (multiply_add.value == 1) {
       if (cell < 0)
@@ -490,7 +497,7 @@ class Generator {
   // Whether the zero flag already tells whether cell(offset) is 0: the operation just
   // emitted added to that cell, and no jump lands between the two.
   bool zero_flag_holds_cell(std::int32_t offset) const {
-    if (current_ == 0 || flags_lost_ || jump_targets_[current_] != 0) return false;
+    if (current_ == 0 || flags_lost_ || is_jump_target(current_)) return false;
     const Operation& before = program_[current_ - 1];
     return before.code == Opcode::Add && before.offset == offset;
   }
@@ -559,7 +566,7 @@ class Generator {
     for (std::size_t index = loop_end.target; index < current_; ++index) {
       const Operation& operation = program_[index];
       if ((operation.code != Opcode::Add && operation.code != Opcode::Set) || operation.offset != 0) return false;
-      if (index > loop_end.target && jump_targets_[index] != 0) return false;
+      if (index > loop_end.target && is_jump_target(index)) return false;
     }
     return true;
   }
@@ -635,8 +642,9 @@ class Generator {
   bool read_again(std::int32_t offset) const {
     constexpr std::size_t LOOK_AHEAD = 16;
     std::int64_t cell = offset;
-    const std::size_t end = straight_line_end(LOOK_AHEAD);
-    for (std::size_t index = current_ + 1; index < end; ++index) {
+    // Stops at straight_line_end(LOOK_AHEAD), found on the way rather than beforehand.
+    const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
+    for (std::size_t index = current_ + 1; index < end && !is_jump_target(index); ++index) {
       const Operation& operation = program_[index];
       switch (operation.code) {
         case Opcode::Add:
@@ -666,7 +674,7 @@ class Generator {
   // back nothing else lands on.
   bool ends_pass_of_moving_loop() const {
     const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, current_);
-    return end && jump_targets_[end->jump] == 0;
+    return end && !is_jump_target(end->jump);
   }
 
   // Whether the moving loop's next pass may start after testing only its cell: its test
@@ -674,9 +682,9 @@ class Generator {
   // changes no cell on the side it moves towards. Its other side lies where the pass
   // before it has been, on the tape.
   bool pass_stops_on_spare_bytes(const Operation& test) const {
-    if (current_ == 0 || flags_lost_ || jump_targets_[current_] != 0) return false;
+    if (current_ == 0 || flags_lost_ || is_jump_target(current_)) return false;
     const Operation& move = program_[current_ - 1];
-    if (move.code != Opcode::Move || jump_targets_[current_ - 1] != 0) return false;
+    if (move.code != Opcode::Move || is_jump_target(current_ - 1)) return false;
     const std::int32_t distance = move.offset;
     if (distance == 0 || distance < -static_cast<std::int32_t>(SPARE_TAPE_BYTES) ||
         distance > static_cast<std::int32_t>(SPARE_TAPE_BYTES)) {
@@ -954,7 +962,7 @@ class Generator {
       current_ = index;
       // What comes just before a copy's first operation is not the operation before it.
       flags_lost_ = index == first;
-      if (jump_targets_[index] != 0) cells_.forget();
+      if (is_jump_target(index)) cells_.forget();
       emit(program_[index]);
     }
     copy_.active = false;
@@ -1077,10 +1085,13 @@ class Generator {
   x86::Assembler code_;
   StageVector<std::uint32_t> starts_;  // where each operation's code starts, once emitted
   // Operations that some jump lands on hold JUMPED_TO, those a loop's end jumps back to LOOP_HEAD
-  // as well; 0 the rest.
+  // as well. A multiply group's head holds SETTLES_CELLS when settles_cells() holds for it,
+  // worked out once for both walks.
   static constexpr std::uint8_t JUMPED_TO = 1;
   static constexpr std::uint8_t LOOP_HEAD = 2;
+  static constexpr std::uint8_t SETTLES_CELLS = 4;
   StageVector<std::uint8_t> jump_targets_;
+  bool is_jump_target(std::size_t index) const { return (jump_targets_[index] & (JUMPED_TO | LOOP_HEAD)) != 0; }
   std::size_t current_ = 0;                                               // the operation being emitted
   std::uint32_t exit_jumps_[static_cast<std::size_t>(Exit::Count)] = {};  // the jumps waiting for each exit
   std::vector<FarPath> far_paths_;
