@@ -639,6 +639,12 @@ class Generator {
   // Whether the straight-line code after the current operation uses cell(offset) again
   // before a jump target, a call or a scan would forget its copy; only then is a register
   // worth its load.
+  static constexpr unsigned READS_CELL_AT_OFFSET =
+      1U << static_cast<unsigned>(Opcode::Add) | 1U << static_cast<unsigned>(Opcode::Set) |
+      1U << static_cast<unsigned>(Opcode::Multiply) | 1U << static_cast<unsigned>(Opcode::MultiplyChecked) |
+      1U << static_cast<unsigned>(Opcode::MultiplyAdd);
+  static_assert(OPCODE_COUNT <= 32);
+
   bool read_again(std::int32_t offset) const {
     constexpr std::size_t LOOK_AHEAD = 16;
     std::int64_t cell = offset;
@@ -646,14 +652,13 @@ class Generator {
     const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
     for (std::size_t index = current_ + 1; index < end && !is_jump_target(index); ++index) {
       const Operation& operation = program_[index];
+      // Most of what follows a change is changes: one test for all of them, which a switch
+      // through a table of places would often mispredict.
+      if (((1U << static_cast<unsigned>(operation.code)) & READS_CELL_AT_OFFSET) != 0) {
+        if (operation.offset == cell) return true;
+        continue;
+      }
       switch (operation.code) {
-        case Opcode::Add:
-        case Opcode::Set:
-        case Opcode::Multiply:
-        case Opcode::MultiplyChecked:
-        case Opcode::MultiplyAdd:
-          if (operation.offset == cell) return true;
-          break;
         case Opcode::StaticLoop:
           if (cell == 0) return true;
           break;
