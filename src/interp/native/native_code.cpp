@@ -295,6 +295,20 @@ class Generator {
   // Copied passes call it too; kept inline in the loop over the program, whose speed is most
   // of what generating code costs.
   [[gnu::always_inline]] void emit(const Operation& operation) {
+    // The operations of multiply groups, most of a large program, are told apart by
+    // compares first: the switch's one jump through a table mispredicts more often.
+    if (operation.code == Opcode::MultiplyAdd) {
+      emit_multiply_add(operation);
+      return;
+    }
+    if (operation.code == Opcode::Set) {
+      emit_set(operation);
+      return;
+    }
+    if (operation.code == Opcode::Multiply) {
+      load_factor(operation);
+      return;
+    }
     switch (operation.code) {
       case Opcode::Add: emit_add(operation); break;
       case Opcode::Set: emit_set(operation); break;
