@@ -111,16 +111,24 @@ class Generator {
     starts_.resize(program.size());
     for (std::size_t index = 0; index < program.size(); ++index) {
       const Operation& operation = program[index];
+      // The additions and the clear of a group that sets no cells but its own jump nowhere:
+      // the walk goes on after them.
+      bool group_jumps_nowhere = false;
       if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) {
-        // A multiply group that sets no cells but its own runs straight through.
-        if (settles_cells(index))
+        if (settles_cells(index)) {
           jump_targets_[index] |= SETTLES_CELLS;
-        else if (operation.code == Opcode::Multiply)
+        } else if (operation.code == Opcode::Multiply) {
+          // Such a group runs straight through.
+          index = operation.target;
           continue;
+        } else {
+          group_jumps_nowhere = true;
+        }
       }
       if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) |= JUMPED_TO;
       if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) |= JUMPED_TO;
       if (operation.code == Opcode::LoopEnd && operation.target <= index) jump_targets_[operation.target] |= LOOP_HEAD;
+      if (group_jumps_nowhere) index = operation.target;
     }
   }
 
