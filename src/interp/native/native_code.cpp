@@ -105,10 +105,12 @@ class Generator {
         tape_address_(tape_address),
         wide_scans_(wide_scans),
         // About what an operation takes, so that the code seldom grows.
-        code_(program.size() * 12 + 256),
-        jump_targets_(program.size(), 0) {
+        code_(program.size() * 12 + 256) {
+    // Taken after the code's room, which is seldom filled: each fills what it takes, so
+    // they may fit in room given back before them, the larger first.
     reserve_large(starts_, program.size());
     starts_.resize(program.size());
+    jump_targets_.assign(program.size(), 0);
     for (std::size_t index = 0; index < program.size(); ++index) {
       const Operation& operation = program[index];
       // The additions and the clear of a group that sets no cells but its own jump nowhere:
