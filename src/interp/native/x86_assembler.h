@@ -348,7 +348,7 @@ inline void Assembler::zero_ymm0() { fixed_instruction({0xC5, 0xFD, 0xEF, 0xC0})
 inline void Assembler::zero_bytes_of_cells(std::int8_t offset) {
   Encoding code = start();
   code.bytes(0xC5, 0xFD, 0x74, 0x4B, static_cast<std::uint8_t>(offset));  // vpcmpeqb ymm1, ymm0, [rbx+offset]
-  code.bytes({0xC5, 0xFD, 0xD7, 0xC1});                                     // vpmovmskb eax, ymm1
+  code.bytes({0xC5, 0xFD, 0xD7, 0xC1});                                   // vpmovmskb eax, ymm1
   append(code);
 }
 
