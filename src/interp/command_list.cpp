@@ -214,7 +214,7 @@ class Lister {
         first[innermost->open].value = static_cast<std::uint32_t>(next - first);
         *next++ = {']', static_cast<std::uint32_t>(list_.loops.size())};
         ++at;
-        reach = close_loop(list_.loops.emplace_back(innermost->shape), reach, innermost[-1]);
+        reach = close_loop(add_shape(innermost->shape), reach, innermost[-1]);
         --innermost;
       } else {
         Cursor cursor{at, next, reach};
@@ -302,6 +302,17 @@ class Lister {
     frame.loops_before = static_cast<std::uint32_t>(list_.loops.size());
     frame.shape = LoopShape{};
     return &frame;
+  }
+
+  // A new shape with the flags of `flags`, for close_loop to complete. The flags are copied
+  // one by one: they were just stored one by one, and a read of the whole shape at once
+  // would wait until those stores reach memory.
+  LoopShape& add_shape(const LoopShape& flags) {
+    LoopShape& shape = list_.loops.emplace_back();
+    shape.inner_loops_return = flags.inner_loops_return;
+    shape.innermost = flags.innermost;
+    shape.has_io = flags.has_io;
+    return shape;
   }
 
   // Makes room for a frame after `innermost`, and returns where `innermost` is then.

@@ -169,6 +169,20 @@ class Compiler {
     Stretch& stretch = range.stretch;
     for (std::uint32_t index = first; index < end; ++index) {
       const Command& command = list_.commands[index];
+      // Loops and the moves between them, most of a large text's commands here, are told
+      // apart by compares first: the switch's one jump through a table mispredicts more often.
+      if (command.symbol == '[') {
+        index = compile_loop_open(range, index, mode);
+        continue;
+      }
+      if (command.symbol == '>') {
+        stretch.move(command.count());
+        continue;
+      }
+      if (command.symbol == '<') {
+        stretch.move(-std::int64_t{command.count()});
+        continue;
+      }
       switch (command.symbol) {
         case '+':
           stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(command.count() % 256));
@@ -176,11 +190,8 @@ class Compiler {
         case '-':
           stretch.change(Opcode::Add, stretch.position, static_cast<std::uint8_t>(256 - command.count() % 256));
           break;
-        case '>': stretch.move(command.count()); break;
-        case '<': stretch.move(-std::int64_t{command.count()}); break;
         case '.':
         case ',': compile_io(stretch, command.symbol, mode); break;
-        case '[': index = compile_loop_open(range, index, mode); break;
         case ']': compile_loop_close(range, index, mode); break;
         case '!': {
           const StretchEnd before = close(stretch, mode);

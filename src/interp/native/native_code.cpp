@@ -54,11 +54,13 @@ class CellCache {
   static constexpr int SIZE = 4;
 
   // The register holding cell(offset), or -1. No two registers hold the same cell.
+  // Every register is looked at, with no early way out: a branch per register would go
+  // whichever way the cells happen to lie.
   int find(std::int32_t offset) const {
-    for (int index = 0; index < SIZE; ++index) {
-      if (offsets_[index] == offset) return index;
-    }
-    return -1;
+    static_assert(SIZE == 4);
+    const auto holds = [&](int index) { return static_cast<int>(offsets_[index] == offset); };
+    // At most one register holds the cell, so the sum names it.
+    return holds(0) + 2 * holds(1) + 3 * holds(2) + 4 * holds(3) - 1;
   }
 
   // A register to hold cell(offset) from now on, taking the oldest when all are in use.
@@ -103,17 +105,32 @@ class Generator {
         tape_address_(tape_address),
         wide_scans_(wide_scans),
         // About what an operation takes, so that the code seldom grows.
-        code_(program.size() * 12 + 256),
-        jump_targets_(program.size(), 0) {
+        code_(program.size() * 12 + 256) {
+    // Taken after the code's room, which is seldom filled: each fills what it takes, so
+    // they may fit in room given back before them, the larger first.
     reserve_large(starts_, program.size());
     starts_.resize(program.size());
+    jump_targets_.assign(program.size(), 0);
     for (std::size_t index = 0; index < program.size(); ++index) {
       const Operation& operation = program[index];
-      // A multiply group that sets no cells but its own runs straight through.
-      if (operation.code == Opcode::Multiply && !settles_cells(index)) continue;
+      // The additions and the clear of a group that sets no cells but its own jump nowhere:
+      // the walk goes on after them.
+      bool group_jumps_nowhere = false;
+      if (operation.code == Opcode::Multiply || operation.code == Opcode::MultiplyChecked) {
+        if (settles_cells(index)) {
+          jump_targets_[index] |= SETTLES_CELLS;
+        } else if (operation.code == Opcode::Multiply) {
+          // Such a group runs straight through.
+          index = operation.target;
+          continue;
+        } else {
+          group_jumps_nowhere = true;
+        }
+      }
       if (uses(operation.code, TARGET)) jump_targets_.at(operation.target) |= JUMPED_TO;
       if (uses(operation.code, ALTERNATIVE)) jump_targets_.at(operation.alternative) |= JUMPED_TO;
       if (operation.code == Opcode::LoopEnd && operation.target <= index) jump_targets_[operation.target] |= LOOP_HEAD;
+      if (group_jumps_nowhere) index = operation.target;
     }
   }
 
@@ -126,7 +143,7 @@ class Generator {
       starts_[index] = static_cast<std::uint32_t>(code_.size());
       current_ = index;
       flags_lost_ = false;
-      if (jump_targets_[index] != 0) cells_.forget();
+      if (is_jump_target(index)) cells_.forget();
       if (folded_jump_) {
         // The jump was made by the test before it.
         folded_jump_ = false;
@@ -273,13 +290,13 @@ class Generator {
   }
 
   // With a zero factor the additions add nothing, so only settings need a branch.
-  void load_factor(const Operation& head) {
+  [[gnu::always_inline]] void load_factor(const Operation& head) {
     const int cell = cells_.find(head.offset);
     if (cell < 0)
       code_.load_cell(head.offset);
     else
       code_.register_to_eax(cell);
-    if (settles_cells(static_cast<std::size_t>(&head - program_.data()))) {
+    if ((jump_targets_[static_cast<std::size_t>(&head - program_.data())] & SETTLES_CELLS) != 0) {
       code_.test_eax();
       jump_to_if(Condition::Equal, head.target);
     }
@@ -288,6 +305,20 @@ class Generator {
   // Copied passes call it too; kept inline in the loop over the program, whose speed is most
   // of what generating code costs.
   [[gnu::always_inline]] void emit(const Operation& operation) {
+    // The operations of multiply groups, most of a large program, are told apart by
+    // compares first: the switch's one jump through a table mispredicts more often.
+    if (operation.code == Opcode::MultiplyAdd) {
+      emit_multiply_add(operation);
+      return;
+    }
+    if (operation.code == Opcode::Set) {
+      emit_set(operation);
+      return;
+    }
+    if (operation.code == Opcode::Multiply) {
+      load_factor(operation);
+      return;
+    }
     switch (operation.code) {
       case Opcode::Add: emit_add(operation); break;
       case Opcode::Set: emit_set(operation); break;
@@ -372,7 +403,7 @@ class Generator {
   std::size_t straight_line_end(std::size_t look_ahead) const {
     const std::size_t end = std::min(program_.size(), current_ + look_ahead + 1);
     std::size_t index = current_ + 1;
-    while (index < end && jump_targets_[index] == 0) ++index;
+    while (index < end && !is_jump_target(index)) ++index;
     return index;
   }
 
@@ -399,7 +430,7 @@ class Generator {
           break;
         case Opcode::Multiply:
           // A group that branches past its additions has its clear marked as a jump target.
-          if (jump_targets_[operation.target] != 0) return false;
+          if (is_jump_target(operation.target)) return false;
           break;
         case Opcode::Move:
           if (operation.low != 0 || operation.high != 0) return false;
@@ -465,7 +496,7 @@ class Generator {
   }
 
   // Adds the factor in al (times the value, in cl) to the cell; 1 and -1 need no multiply.
-  void emit_multiply_add(const Operation& multiply_add) {
+  [[gnu::always_inline]] void emit_multiply_add(const Operation& multiply_add) {
     const int cell = cells_.find(multiply_add.offset);
     if (multiply_add.value == 1) {
       if (cell < 0)
@@ -490,7 +521,7 @@ class Generator {
   // Whether the zero flag already tells whether cell(offset) is 0: the operation just
   // emitted added to that cell, and no jump lands between the two.
   bool zero_flag_holds_cell(std::int32_t offset) const {
-    if (current_ == 0 || flags_lost_ || jump_targets_[current_] != 0) return false;
+    if (current_ == 0 || flags_lost_ || is_jump_target(current_)) return false;
     const Operation& before = program_[current_ - 1];
     return before.code == Opcode::Add && before.offset == offset;
   }
@@ -559,7 +590,7 @@ class Generator {
     for (std::size_t index = loop_end.target; index < current_; ++index) {
       const Operation& operation = program_[index];
       if ((operation.code != Opcode::Add && operation.code != Opcode::Set) || operation.offset != 0) return false;
-      if (index > loop_end.target && jump_targets_[index] != 0) return false;
+      if (index > loop_end.target && is_jump_target(index)) return false;
     }
     return true;
   }
@@ -632,20 +663,26 @@ class Generator {
   // Whether the straight-line code after the current operation uses cell(offset) again
   // before a jump target, a call or a scan would forget its copy; only then is a register
   // worth its load.
+  static constexpr unsigned READS_CELL_AT_OFFSET =
+      1U << static_cast<unsigned>(Opcode::Add) | 1U << static_cast<unsigned>(Opcode::Set) |
+      1U << static_cast<unsigned>(Opcode::Multiply) | 1U << static_cast<unsigned>(Opcode::MultiplyChecked) |
+      1U << static_cast<unsigned>(Opcode::MultiplyAdd);
+  static_assert(OPCODE_COUNT <= 32);
+
   bool read_again(std::int32_t offset) const {
     constexpr std::size_t LOOK_AHEAD = 16;
     std::int64_t cell = offset;
-    const std::size_t end = straight_line_end(LOOK_AHEAD);
-    for (std::size_t index = current_ + 1; index < end; ++index) {
+    // Stops at straight_line_end(LOOK_AHEAD), found on the way rather than beforehand.
+    const std::size_t end = std::min(program_.size(), current_ + LOOK_AHEAD + 1);
+    for (std::size_t index = current_ + 1; index < end && !is_jump_target(index); ++index) {
       const Operation& operation = program_[index];
+      // Most of what follows a change is changes: one test for all of them, which a switch
+      // through a table of places would often mispredict.
+      if (((1U << static_cast<unsigned>(operation.code)) & READS_CELL_AT_OFFSET) != 0) {
+        if (operation.offset == cell) return true;
+        continue;
+      }
       switch (operation.code) {
-        case Opcode::Add:
-        case Opcode::Set:
-        case Opcode::Multiply:
-        case Opcode::MultiplyChecked:
-        case Opcode::MultiplyAdd:
-          if (operation.offset == cell) return true;
-          break;
         case Opcode::StaticLoop:
           if (cell == 0) return true;
           break;
@@ -666,7 +703,7 @@ class Generator {
   // back nothing else lands on.
   bool ends_pass_of_moving_loop() const {
     const std::optional<MovingPassEnd> end = moving_pass_end_at(program_, current_);
-    return end && jump_targets_[end->jump] == 0;
+    return end && !is_jump_target(end->jump);
   }
 
   // Whether the moving loop's next pass may start after testing only its cell: its test
@@ -674,9 +711,9 @@ class Generator {
   // changes no cell on the side it moves towards. Its other side lies where the pass
   // before it has been, on the tape.
   bool pass_stops_on_spare_bytes(const Operation& test) const {
-    if (current_ == 0 || flags_lost_ || jump_targets_[current_] != 0) return false;
+    if (current_ == 0 || flags_lost_ || is_jump_target(current_)) return false;
     const Operation& move = program_[current_ - 1];
-    if (move.code != Opcode::Move || jump_targets_[current_ - 1] != 0) return false;
+    if (move.code != Opcode::Move || is_jump_target(current_ - 1)) return false;
     const std::int32_t distance = move.offset;
     if (distance == 0 || distance < -static_cast<std::int32_t>(SPARE_TAPE_BYTES) ||
         distance > static_cast<std::int32_t>(SPARE_TAPE_BYTES)) {
@@ -954,7 +991,7 @@ class Generator {
       current_ = index;
       // What comes just before a copy's first operation is not the operation before it.
       flags_lost_ = index == first;
-      if (jump_targets_[index] != 0) cells_.forget();
+      if (is_jump_target(index)) cells_.forget();
       emit(program_[index]);
     }
     copy_.active = false;
@@ -1077,10 +1114,13 @@ class Generator {
   x86::Assembler code_;
   StageVector<std::uint32_t> starts_;  // where each operation's code starts, once emitted
   // Operations that some jump lands on hold JUMPED_TO, those a loop's end jumps back to LOOP_HEAD
-  // as well; 0 the rest.
+  // as well. A multiply group's head holds SETTLES_CELLS when settles_cells() holds for it,
+  // worked out once for both walks.
   static constexpr std::uint8_t JUMPED_TO = 1;
   static constexpr std::uint8_t LOOP_HEAD = 2;
+  static constexpr std::uint8_t SETTLES_CELLS = 4;
   StageVector<std::uint8_t> jump_targets_;
+  bool is_jump_target(std::size_t index) const { return (jump_targets_[index] & (JUMPED_TO | LOOP_HEAD)) != 0; }
   std::size_t current_ = 0;                                               // the operation being emitted
   std::uint32_t exit_jumps_[static_cast<std::size_t>(Exit::Count)] = {};  // the jumps waiting for each exit
   std::vector<FarPath> far_paths_;

@@ -38,6 +38,13 @@ class Encoding {
   void bytes(std::initializer_list<std::uint8_t> values) {
     for (const std::uint8_t value : values) byte(value);
   }
+  // For bytes worked out as the code is made: each goes straight to its place. Gathered in a
+  // list first, they are stored to the stack one at a time and read back several at once,
+  // which waits for the stores to reach memory.
+  template <typename... Values>
+  void bytes(Values... values) {
+    (byte(static_cast<std::uint8_t>(values)), ...);
+  }
   void int32(std::int32_t value) {
     std::memcpy(bytes_ + size_, &value, sizeof value);  // x86 is little-endian, as is every host here
     size_ += sizeof value;
@@ -340,8 +347,8 @@ inline void Assembler::zero_ymm0() { fixed_instruction({0xC5, 0xFD, 0xEF, 0xC0})
 
 inline void Assembler::zero_bytes_of_cells(std::int8_t offset) {
   Encoding code = start();
-  code.bytes({0xC5, 0xFD, 0x74, 0x4B, static_cast<std::uint8_t>(offset)});  // vpcmpeqb ymm1, ymm0, [rbx+offset]
-  code.bytes({0xC5, 0xFD, 0xD7, 0xC1});                                     // vpmovmskb eax, ymm1
+  code.bytes(0xC5, 0xFD, 0x74, 0x4B, static_cast<std::uint8_t>(offset));  // vpcmpeqb ymm1, ymm0, [rbx+offset]
+  code.bytes({0xC5, 0xFD, 0xD7, 0xC1});                                   // vpmovmskb eax, ymm1
   append(code);
 }
 
@@ -358,7 +365,7 @@ inline void Assembler::highest_bit_of_eax() { fixed_instruction({0x0F, 0xBD, 0xC
 
 inline void Assembler::pointer_plus_rcx(std::int8_t offset) {
   Encoding code = start();
-  code.bytes({0x48, 0x8D, 0x5C, 0x0B, static_cast<std::uint8_t>(offset)});
+  code.bytes(0x48, 0x8D, 0x5C, 0x0B, static_cast<std::uint8_t>(offset));
   append(code);
 }
 
@@ -375,43 +382,43 @@ inline void Assembler::store_register(int cell_register, std::int32_t offset) {
 
 inline void Assembler::add_register(int cell_register, std::uint8_t value) {
   Encoding code = start();
-  code.bytes({0x41, 0x80, static_cast<std::uint8_t>(0xC0 | cell_register), value});
+  code.bytes(0x41, 0x80, static_cast<std::uint8_t>(0xC0 | cell_register), value);
   append(code);
 }
 
 inline void Assembler::set_register(int cell_register, std::uint8_t value) {
   Encoding code = start();
-  code.bytes({0x41, static_cast<std::uint8_t>(0xB0 | cell_register), value});
+  code.bytes(0x41, static_cast<std::uint8_t>(0xB0 | cell_register), value);
   append(code);
 }
 
 inline void Assembler::test_register(int cell_register) {
   Encoding code = start();
-  code.bytes({0x45, 0x84, static_cast<std::uint8_t>(0xC0 | cell_register << 3 | cell_register)});
+  code.bytes(0x45, 0x84, static_cast<std::uint8_t>(0xC0 | cell_register << 3 | cell_register));
   append(code);
 }
 
 inline void Assembler::register_to_eax(int cell_register) {
   Encoding code = start();
-  code.bytes({0x41, 0x0F, 0xB6, static_cast<std::uint8_t>(0xC0 | cell_register)});
+  code.bytes(0x41, 0x0F, 0xB6, static_cast<std::uint8_t>(0xC0 | cell_register));
   append(code);
 }
 
 inline void Assembler::add_al_to_register(int cell_register) {
   Encoding code = start();
-  code.bytes({0x41, 0x00, static_cast<std::uint8_t>(0xC0 | cell_register)});
+  code.bytes(0x41, 0x00, static_cast<std::uint8_t>(0xC0 | cell_register));
   append(code);
 }
 
 inline void Assembler::subtract_al_from_register(int cell_register) {
   Encoding code = start();
-  code.bytes({0x41, 0x28, static_cast<std::uint8_t>(0xC0 | cell_register)});
+  code.bytes(0x41, 0x28, static_cast<std::uint8_t>(0xC0 | cell_register));
   append(code);
 }
 
 inline void Assembler::add_cl_to_register(int cell_register) {
   Encoding code = start();
-  code.bytes({0x41, 0x00, static_cast<std::uint8_t>(0xC8 | cell_register)});
+  code.bytes(0x41, 0x00, static_cast<std::uint8_t>(0xC8 | cell_register));
   append(code);
 }
 
@@ -442,7 +449,7 @@ inline void Assembler::jump_back(std::size_t destination) {
   const auto back = static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(size());
   Encoding code = start();
   if (back - 2 >= INT8_MIN) {
-    code.bytes({0xEB, static_cast<std::uint8_t>(static_cast<std::int8_t>(back - 2))});
+    code.bytes(0xEB, static_cast<std::uint8_t>(static_cast<std::int8_t>(back - 2)));
   } else {
     code.byte(0xE9);
     code.int32(static_cast<std::int32_t>(back - 5));
@@ -454,9 +461,9 @@ inline void Assembler::jump_back_if(Condition condition, std::size_t destination
   const auto back = static_cast<std::int64_t>(destination) - static_cast<std::int64_t>(size());
   Encoding code = start();
   if (back - 2 >= INT8_MIN) {
-    code.bytes({short_opcode(condition), static_cast<std::uint8_t>(static_cast<std::int8_t>(back - 2))});
+    code.bytes(short_opcode(condition), static_cast<std::uint8_t>(static_cast<std::int8_t>(back - 2)));
   } else {
-    code.bytes({0x0F, static_cast<std::uint8_t>(condition)});
+    code.bytes(0x0F, static_cast<std::uint8_t>(condition));
     code.int32(static_cast<std::int32_t>(back - 6));
   }
   append(code);

@@ -33,6 +33,18 @@ CellChange& change_at(ChangeList& changes, std::size_t& changed, std::int64_t of
   return changes[changed++];
 }
 
+// Adds `delta` to the change of the cell at `offset` among the first `changed`, or adds its
+// entry with it. A new entry is written whole, not written and then read back for the sum.
+void add_change(ChangeList& changes, std::size_t& changed, std::int64_t offset, std::uint8_t delta) {
+  for (std::size_t at = 0; at < changed; ++at) {
+    if (changes[at].offset == offset) {
+      changes[at].delta = static_cast<std::uint8_t>(changes[at].delta + delta);
+      return;
+    }
+  }
+  changes[changed++] = {offset, false, delta};
+}
+
 // Fills `changes` with what one pass of the body [first, end) does to each cell, the
 // loop's own first, and returns how many it filled: 0 when the body holds a loop other
 // than a clear.
@@ -47,9 +59,8 @@ std::size_t collect_changes(const CommandList& list, std::uint32_t first, std::u
       case '<': position -= command.count(); break;
       case '+':
       case '-': {
-        CellChange& change = change_at(changes, changed, position);
         const auto step = static_cast<std::uint8_t>(command.count() % 256);
-        change.delta = static_cast<std::uint8_t>(command.symbol == '+' ? change.delta + step : change.delta - step);
+        add_change(changes, changed, position, command.symbol == '+' ? step : static_cast<std::uint8_t>(256 - step));
         break;
       }
       case '[': {
