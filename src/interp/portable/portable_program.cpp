@@ -125,7 +125,7 @@ bool starts_loop(StepKind kind) { return ending_of(kind) == Ending::LoopStart; }
 bool has_alternative(StepKind kind) {
   const Ending ending = ending_of(kind);
   return ending == Ending::StaticLoop || ending == Ending::MovingLoop || ending == Ending::MovingLoopInline ||
-         ending == Ending::MovingSelf;
+         ending == Ending::MovingSplitSelf || ending == Ending::MovingSelf;
 }
 
 // Kinds that go to their target exactly when the cell they end on holds 0.
@@ -264,7 +264,10 @@ class Lowering {
       kind = find_step_kind(variant.prefix, untested).value_or(kind);
     }
     if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
-      kind = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
+      // A split that goes on to this step when it does not jump: the passes run in place.
+      const std::optional<StepKind> in_place =
+          step.continuation + 1 == index ? find_step_kind(variant.prefix, Ending::MovingSplitSelf) : std::nullopt;
+      kind = in_place.value_or(find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind));
     }
     return kind;
   }
@@ -277,10 +280,39 @@ class Lowering {
       case Ending::Next: pair_moving_pass(index); break;
       case Ending::LoopStartInlineUntested: take_sweep_along(index); [[fallthrough]];
       case Ending::LoopStartInline: copy_inlined_loop_end(steps_[index]); break;
-      case Ending::MovingLoop:
-      case Ending::MovingLoopInline: point_pass_back(steps_[index]); break;
+      case Ending::LoopStart:
+      case Ending::LoopStartUntested: {
+        const auto end = static_cast<std::size_t>(steps_[index].target - steps_.data());
+        if (end < index) take_pass_end_in_place(steps_[index]);
+        break;
+      }
+      case Ending::MovingLoop: {
+        point_pass_back(steps_[index]);
+        const auto start = static_cast<std::size_t>(steps_[index].target - steps_.data());
+        if (start < index) take_pass_end_in_place(steps_[start]);
+        break;
+      }
+      case Ending::MovingLoopInline:
+      case Ending::MovingSplitSelf: point_pass_back(steps_[index]); break;
       default: break;
     }
+  }
+
+  // A loop start whose skip lands on a moving loop's pass end that goes back to it runs the
+  // pass end in place while the loop is skipped: no dispatch for such a pass. Asked by the
+  // later of the two steps' last fusions, when both are final and the pass end points back
+  // (see `point_pass_back`). The pass end stays for what else reaches it.
+  static void take_pass_end_in_place(PortableStep& start) {
+    const StepVariant& variant = variant_of(start.kind);
+    if (variant.ending != Ending::LoopStart && variant.ending != Ending::LoopStartUntested) return;
+    const PortableStep& end = *start.target;
+    if (end.target != &start) return;
+    std::optional<StepKind> kind;
+    if (end.kind == StepKind::None_MovingLoop) kind = find_step_kind(variant.prefix, Ending::LoopStartPass);
+    if (end.kind == StepKind::Multiply1_MovingLoop) {
+      kind = find_step_kind(variant.prefix, Ending::LoopStartPassMultiply1);
+    }
+    if (kind) start.kind = *kind;
   }
 
   // A moving loop's pass of two steps, the second a MovingLoop that goes back to the first,
@@ -334,7 +366,7 @@ class Lowering {
   // that going back is one load of a step's address rather than an index to scale.
   void point_pass_back(PortableStep& step) {
     const Ending ending = ending_of(step.kind);
-    if (ending != Ending::MovingLoop && ending != Ending::MovingLoopInline) return;
+    if (ending != Ending::MovingLoop && ending != Ending::MovingLoopInline && ending != Ending::MovingSplitSelf) return;
     const auto after_loop = static_cast<std::uint32_t>(step.target - steps_.data());
     step.target = &steps_[step.continuation];
     step.continuation = after_loop;
@@ -345,7 +377,8 @@ class Lowering {
   // stops itself.
   static bool untested_start(const PortableStep& start) {
     const Prefix prefix = variant_of(start.kind).prefix;
-    const bool stays = prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2;
+    const bool stays = prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2 ||
+                       prefix == Prefix::Multiply1 || prefix == Prefix::Multiply2 || prefix == Prefix::ChangeMultiply;
     const bool scans = prefix == Prefix::StrideScan || prefix == Prefix::UncheckedStrideScan;
     return (stays || scans) && tests_nothing(start.range);
   }

@@ -49,19 +49,26 @@ enum class Prefix : std::uint8_t {
 /// the JumpIfAbove with no prefix that starts the next pass. LoopStartInlineUntested is a
 /// LoopStartInline whose own loop test has no range to test after a prefix that leaves the
 /// pointer where it was, so it skips its test (the loop end it runs keeps its own);
-/// LoopStartUntested is the same without the loop end, and after a scan that tests the
+/// LoopStartUntested is the same without the loop end, and also after a scan that tests the
 /// pointer itself, which costs less than a range test from the step.
 /// MovingPairMultiply1 and MovingPairMultiply2 start a pass of two steps, this one and a
 /// MovingLoop with that prefix after it, and run the whole loop in place from the fields of
 /// both. LoopStartSweep is a LoopStartInlineUntested whose loop is a SweepSelfInline, the
 /// next step: it runs the sweep too, from its second change slot (what it adds and its
 /// move). MultiplyBegin and MultiplyTerms run the multiply groups too large to be a prefix.
+/// LoopStartPass and LoopStartPassMultiply1 are a LoopStart whose skip goes to the end of a
+/// moving loop's pass (a MovingLoop with no prefix, or with that prefix) that goes back to
+/// the loop start: while the loop is skipped, the step runs both in place, from its own
+/// fields and its target's, and leaves by the pass end's ways on. MovingSplitSelf is a
+/// MovingLoopInline whose split, when it does not jump, goes on to the step itself: the
+/// passes run in place until the split jumps or the loop ends.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
   LoopSelfInline, LoopStartInlineUntested, LoopStartUntested, SweepSelf, SweepSelfInline, MovingLoop,
-  MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, JumpIfAbove, Jump,
+  MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, LoopStartPass,
+  LoopStartPassMultiply1, MovingSplitSelf, JumpIfAbove, Jump,
   StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
@@ -92,7 +99,7 @@ enum class Ending : std::uint8_t {
   X(Change2, Jump) X(Change2, StaticLoop) X(Change2, MovingLoopInline)                             \
   X(Change2, LoopStartInlineUntested)                                                               \
   PLIX_MULTIPLY_ROWS(X, Multiply1) PLIX_MULTIPLY_ROWS(X, Multiply2) PLIX_MULTIPLY_ROWS(X, ChangeMultiply)     \
-  X(Multiply1, MovingLoopInline) X(Multiply2, MovingLoopInline) X(ChangeMultiply, MovingLoopInline)         \
+  X(Multiply2, MovingLoopInline) X(ChangeMultiply, MovingLoopInline)                                       \
   PLIX_MULTIPLY_ROWS(X, CheckedMultiply1) PLIX_MULTIPLY_ROWS(X, CheckedMultiply2)                           \
   PLIX_MULTIPLY_ROWS(X, CheckedChangeMultiply)                                                              \
   X(Scan, Next) X(Scan, Move) X(Scan, Check) X(Scan, LoopStart) X(Scan, LoopEnd) X(Scan, Output)    \
@@ -109,7 +116,10 @@ enum class Ending : std::uint8_t {
   X(UncheckedStrideScan, JumpIfAbove) X(StrideScan, LoopStartUntested)                             \
   X(UncheckedStrideScan, LoopStartUntested)                                                         \
   X(Change2, MovingPairMultiply1) X(Change2, MovingPairMultiply2) X(Multiply1, MovingPairMultiply2)   \
-  X(ChangeMultiply, MovingPairMultiply1) X(ChangeMultiply, MovingPairMultiply2) X(Change1, LoopStartSweep)
+  X(ChangeMultiply, MovingPairMultiply1) X(ChangeMultiply, MovingPairMultiply2) X(Change1, LoopStartSweep)  \
+  X(Change1, LoopStartPass) X(Change1, LoopStartPassMultiply1) X(Change2, LoopStartPass)                \
+  X(Change2, LoopStartPassMultiply1) X(None, LoopStartUntested) X(Change1, LoopStartUntested)           \
+  X(Change2, LoopStartUntested) X(Multiply1, LoopStartInlineUntested) X(Multiply1, MovingSplitSelf)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
