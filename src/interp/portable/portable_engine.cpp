@@ -476,6 +476,18 @@ constexpr std::optional<Go> inlined_way(Ending ending) {
   }
 }
 
+// The prefix and the ending that a handler runs after the prefix of a Then ending, which
+// are those of the step after it (see `led_into`); those of the step itself otherwise.
+constexpr Prefix prefix_run(Prefix prefix, Ending ending) {
+  const std::optional<StepKind> then = led_into(ending);
+  return then ? variant_of(*then).prefix : prefix;
+}
+
+constexpr Ending ending_run(Ending ending) {
+  const std::optional<StepKind> then = led_into(ending);
+  return then ? variant_of(*then).ending : ending;
+}
+
 // The working tape back into `tape`, with the data pointer where the run left it. It takes
 // the pointers by value: were the machine's address to escape, its pointer would live in
 // memory across every call of the I/O.
@@ -514,27 +526,33 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     case Go::Stop: goto done;                                       \
   }                                                                 \
   AFTER_CASE(goto done;)
-  // One handler per row of the table of variants: the step's function, the ending of the
-  // step after an Inline ending, then on to where they say. The step pointer stays a plain
-  // value here: handed to the step functions by reference, it costs GCC an instruction
-  // in every dispatch.
+  // One handler per row of the table of variants: the prefix of a Then ending and the step
+  // after it, the step's function, the ending of the step after an Inline ending, then on
+  // to where they say. The step pointer stays a plain value here: handed to the step
+  // functions by reference, it costs GCC an instruction in every dispatch.
 #define PLIX_HANDLER(prefix, ending)                                                    \
   CASE(prefix, ending) {                                                                \
-    Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
-    if constexpr (paired_prefix(Ending::ending).has_value()) {                          \
+    constexpr Prefix runs_prefix = prefix_run(Prefix::prefix, Ending::ending);          \
+    constexpr Ending runs_ending = ending_run(Ending::ending);                           \
+    if constexpr (led_into(Ending::ending).has_value()) {                               \
+      if (!run_prefix<Prefix::prefix>(machine, *step)) goto overflow;                   \
       ++step;                                                                           \
-    } else if constexpr (pass_end_prefix(Ending::ending).has_value()) {                 \
+    }                                                                                   \
+    Go go = run_step<runs_prefix, runs_ending>(machine, *step);                         \
+    if constexpr (paired_prefix(runs_ending).has_value()) {                             \
+      ++step;                                                                           \
+    } else if constexpr (pass_end_prefix(runs_ending).has_value()) {                    \
       if (go == Go::Continuation || go == Go::Alternative) step = step->target;         \
-    } else if constexpr (Ending::ending == Ending::MovingSplitSelf) {                   \
+    } else if constexpr (runs_ending == Ending::MovingSplitSelf) {                      \
       if (go == Go::Target) step = step->target;                                        \
-    } else if constexpr (copies_loop_end(Prefix::prefix, Ending::ending)) {             \
+    } else if constexpr (copies_loop_end(runs_prefix, runs_ending)) {                   \
       if (go == Go::Target) go = copied_loop_end(machine, *step);                       \
-    } else if constexpr (Ending::ending == Ending::MovingLoopInline) {                  \
+    } else if constexpr (runs_ending == Ending::MovingLoopInline) {                     \
       if (go == Go::Target) {                                                           \
         step = step->target;                                                            \
         go = jump_if_above<false>(machine, *step);                                      \
       }                                                                                 \
-    } else if constexpr (constexpr std::optional<Go> way = inlined_way(Ending::ending)) { \
+    } else if constexpr (constexpr std::optional<Go> way = inlined_way(runs_ending)) {  \
       if (go == *way) {                                                                 \
         step = *way == Go::Target ? step->target : step + 1;                            \
         go = loop_end(machine, *step);                                                  \

@@ -131,6 +131,20 @@ bool has_alternative(StepKind kind) {
 // Kinds that go to their target exactly when the cell they end on holds 0.
 bool jumps_on_zero(StepKind kind) { return starts_loop(kind) || has_alternative(kind); }
 
+// The Then ending that runs a step of `kind` after its own prefix, if there is one.
+constexpr std::optional<Ending> then_ending(StepKind kind) {
+  constexpr Ending THEN_ENDINGS[] = {Ending::ThenChange1LoopStartUntested,
+                                     Ending::ThenChange1MovingLoopInline,
+                                     Ending::ThenChangeMultiplyMovingLoopInline,
+                                     Ending::ThenMultiply2Next,
+                                     Ending::ThenMultiply1LoopEnd,
+                                     Ending::ThenChange1MovingLoop};
+  for (const Ending ending : THEN_ENDINGS) {
+    if (led_into(ending) == kind) return ending;
+  }
+  return std::nullopt;
+}
+
 // A plain LoopEnd, before or after it runs the loop end it leads to in its own handler.
 bool is_plain_loop_end(StepKind kind) { return kind == StepKind::None_LoopEnd || kind == StepKind::None_LoopEndInline; }
 
@@ -241,8 +255,22 @@ class Lowering {
       if (jumps_on_zero(step.kind)) step.target = &steps_[lands[static_cast<std::size_t>(step.target - steps_.data())]];
       step.kind = inlined_kind(index);
       if (index > 0) fuse_last(index - 1);
+      if (index > 1) lead_into(index - 2);
     }
     if (!steps_.empty()) fuse_last(steps_.size() - 1);
+    if (steps_.size() > 1) lead_into(steps_.size() - 2);
+  }
+
+  // A step that ends only to go on to the next runs that step in its own handler when a
+  // Then ending names the next step's variant (see `led_into`). Done once both are final;
+  // the next step stays for what else reaches it.
+  void lead_into(std::size_t index) {
+    PortableStep& step = steps_[index];
+    const StepVariant& variant = variant_of(step.kind);
+    if (variant.ending != Ending::Next) return;
+    const std::optional<Ending> then = then_ending(steps_[index + 1].kind);
+    if (!then) return;
+    if (const std::optional<StepKind> kind = find_step_kind(variant.prefix, *then)) step.kind = *kind;
   }
 
   // The kind of the step at `index` once it runs the plain loop end it leads to, or skips

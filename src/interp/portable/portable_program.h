@@ -62,13 +62,16 @@ enum class Prefix : std::uint8_t {
 /// fields and its target's, and leaves by the pass end's ways on. MovingSplitSelf is a
 /// MovingLoopInline whose split, when it does not jump, goes on to the step itself: the
 /// passes run in place until the split jumps or the loop ends.
+/// A Then ending runs the prefix, then the step after it, whose variant the ending names
+/// (see `led_into`): one dispatch less where a step ends only because its prefix is full.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
   LoopSelfInline, LoopStartInlineUntested, LoopStartUntested, SweepSelf, SweepSelfInline, MovingLoop,
   MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, LoopStartPass,
-  LoopStartPassMultiply1, MovingSplitSelf, JumpIfAbove, Jump,
+  LoopStartPassMultiply1, MovingSplitSelf, ThenChange1LoopStartUntested, ThenChange1MovingLoopInline,
+  ThenChangeMultiplyMovingLoopInline, ThenMultiply2Next, ThenMultiply1LoopEnd, ThenChange1MovingLoop, JumpIfAbove, Jump,
   StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
@@ -119,7 +122,10 @@ enum class Ending : std::uint8_t {
   X(ChangeMultiply, MovingPairMultiply1) X(ChangeMultiply, MovingPairMultiply2) X(Change1, LoopStartSweep)  \
   X(Change1, LoopStartPass) X(Change1, LoopStartPassMultiply1) X(Change2, LoopStartPass)                \
   X(Change2, LoopStartPassMultiply1) X(None, LoopStartUntested) X(Change1, LoopStartUntested)           \
-  X(Change2, LoopStartUntested) X(Multiply1, LoopStartInlineUntested) X(Multiply1, MovingSplitSelf)
+  X(Change2, LoopStartUntested) X(Multiply1, LoopStartInlineUntested) X(Multiply1, MovingSplitSelf)      \
+  X(Change2, ThenChange1LoopStartUntested) X(ChangeMultiply, ThenChange1MovingLoopInline)                 \
+  X(Change2, ThenChangeMultiplyMovingLoopInline) X(Change2, ThenMultiply2Next)                           \
+  X(Multiply2, ThenMultiply1LoopEnd) X(Multiply1, ThenChange1MovingLoop)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -144,6 +150,20 @@ constexpr const StepVariant& variant_of(StepKind kind) { return STEP_VARIANTS[st
 
 inline constexpr std::size_t PREFIX_COUNT = static_cast<std::size_t>(Prefix::UncheckedStrideScan) + 1;
 inline constexpr std::size_t ENDING_COUNT = static_cast<std::size_t>(Ending::Halt) + 1;
+
+/// The variant of the step after it that a Then ending runs, or nothing for the other
+/// endings. Only prefixes that cannot fail have Then endings.
+constexpr std::optional<StepKind> led_into(Ending ending) {
+  switch (ending) {
+    case Ending::ThenChange1LoopStartUntested: return StepKind::Change1_LoopStartUntested;
+    case Ending::ThenChange1MovingLoopInline: return StepKind::Change1_MovingLoopInline;
+    case Ending::ThenChangeMultiplyMovingLoopInline: return StepKind::ChangeMultiply_MovingLoopInline;
+    case Ending::ThenMultiply2Next: return StepKind::Multiply2_Next;
+    case Ending::ThenMultiply1LoopEnd: return StepKind::Multiply1_LoopEnd;
+    case Ending::ThenChange1MovingLoop: return StepKind::Change1_MovingLoop;
+    default: return std::nullopt;
+  }
+}
 
 /// The kind of each prefix and ending, NO_STEP_KIND where there is none: the lowering looks
 /// a kind up for nearly every operation, so it is a table rather than a search.
