@@ -488,6 +488,18 @@ constexpr Ending ending_run(Ending ending) {
   return then ? variant_of(*then).ending : ending;
 }
 
+// The prefix and the ending of the step a Level ending runs after its loop start (see
+// `level_of`); those of the step itself otherwise.
+constexpr Prefix prefix_after_level(Prefix prefix, Ending ending) {
+  const std::optional<StepKind> level = level_of(ending);
+  return level ? variant_of(*level).prefix : prefix;
+}
+
+constexpr Ending ending_after_level(Ending ending) {
+  const std::optional<StepKind> level = level_of(ending);
+  return level ? variant_of(*level).ending : ending;
+}
+
 // The working tape back into `tape`, with the data pointer where the run left it. It takes
 // the pointers by value: were the machine's address to escape, its pointer would live in
 // memory across every call of the I/O.
@@ -526,16 +538,23 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     case Go::Stop: goto done;                                       \
   }                                                                 \
   AFTER_CASE(goto done;)
-  // One handler per row of the table of variants: the prefix of a Then ending and the step
-  // after it, the step's function, the ending of the step after an Inline ending, then on
+  // One handler per row of the table of variants: the loop start of a Level ending, the
+  // prefix of a Then ending and the step after it, the step's function, the ending of the step after an Inline ending, then on
   // to where they say. The step pointer stays a plain value here: handed to the step
   // functions by reference, it costs GCC an instruction in every dispatch.
 #define PLIX_HANDLER(prefix, ending)                                                    \
   CASE(prefix, ending) {                                                                \
-    constexpr Prefix runs_prefix = prefix_run(Prefix::prefix, Ending::ending);          \
-    constexpr Ending runs_ending = ending_run(Ending::ending);                           \
-    if constexpr (led_into(Ending::ending).has_value()) {                               \
-      if (!run_prefix<Prefix::prefix>(machine, *step)) goto overflow;                   \
+    constexpr Prefix own_prefix = prefix_after_level(Prefix::prefix, Ending::ending);   \
+    constexpr Ending own_ending = ending_after_level(Ending::ending);                    \
+    if constexpr (level_of(Ending::ending).has_value()) {                               \
+      if (run_step<Prefix::prefix, Ending::LoopStartUntested>(machine, *step) == Go::Target) \
+        JUMP(step->target)                                                              \
+      ++step;                                                                           \
+    }                                                                                   \
+    constexpr Prefix runs_prefix = prefix_run(own_prefix, own_ending);                  \
+    constexpr Ending runs_ending = ending_run(own_ending);                              \
+    if constexpr (led_into(own_ending).has_value()) {                                   \
+      if (!run_prefix<own_prefix>(machine, *step)) goto overflow;                       \
       ++step;                                                                           \
     }                                                                                   \
     Go go = run_step<runs_prefix, runs_ending>(machine, *step);                         \

@@ -256,15 +256,36 @@ class Lowering {
       step.kind = inlined_kind(index);
       if (index > 0) fuse_last(index - 1);
       if (index > 1) lead_into(index - 2);
+      if (index > 2) take_level_along(index - 3);
     }
     if (!steps_.empty()) fuse_last(steps_.size() - 1);
-    if (steps_.size() > 1) lead_into(steps_.size() - 2);
+    for (std::size_t index = std::max<std::size_t>(steps_.size(), 2) - 2; index < steps_.size(); ++index) {
+      lead_into(index);
+    }
+    for (std::size_t index = std::max<std::size_t>(steps_.size(), 3) - 3; index < steps_.size(); ++index) {
+      take_level_along(index);
+    }
+  }
+
+  // An untested loop start whose loop's first step is of the variant a Level ending names
+  // runs that step too when the loop runs (see `level_of`). Done once that step is final.
+  void take_level_along(std::size_t index) {
+    if (index + 1 >= steps_.size()) return;
+    PortableStep& step = steps_[index];
+    const StepVariant& variant = variant_of(step.kind);
+    if (variant.ending != Ending::LoopStartUntested) return;
+    const StepKind first = steps_[index + 1].kind;
+    std::optional<StepKind> kind;
+    if (level_of(Ending::Level) == first) kind = find_step_kind(variant.prefix, Ending::Level);
+    if (level_of(Ending::LevelMultiply) == first) kind = find_step_kind(variant.prefix, Ending::LevelMultiply);
+    if (kind) step.kind = *kind;
   }
 
   // A step that ends only to go on to the next runs that step in its own handler when a
   // Then ending names the next step's variant (see `led_into`). Done once both are final;
   // the next step stays for what else reaches it.
   void lead_into(std::size_t index) {
+    if (index + 1 >= steps_.size()) return;
     PortableStep& step = steps_[index];
     const StepVariant& variant = variant_of(step.kind);
     if (variant.ending != Ending::Next) return;

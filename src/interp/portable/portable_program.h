@@ -64,6 +64,9 @@ enum class Prefix : std::uint8_t {
 /// passes run in place until the split jumps or the loop ends.
 /// A Then ending runs the prefix, then the step after it, whose variant the ending names
 /// (see `led_into`): one dispatch less where a step ends only because its prefix is full.
+/// A Level ending is a LoopStartUntested whose loop's first step is of the variant the
+/// ending names (see `level_of`), a level of a chain of such loops: when the loop runs, the
+/// handler runs that step too.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
@@ -71,7 +74,8 @@ enum class Ending : std::uint8_t {
   LoopSelfInline, LoopStartInlineUntested, LoopStartUntested, SweepSelf, SweepSelfInline, MovingLoop,
   MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, LoopStartPass,
   LoopStartPassMultiply1, MovingSplitSelf, ThenChange1LoopStartUntested, ThenChange1MovingLoopInline,
-  ThenChangeMultiplyMovingLoopInline, ThenMultiply2Next, ThenMultiply1LoopEnd, ThenChange1MovingLoop, JumpIfAbove, Jump,
+  ThenChangeMultiplyMovingLoopInline, ThenMultiply2Next, ThenMultiply1LoopEnd, ThenChange1MovingLoop, Level,
+  LevelMultiply, JumpIfAbove, Jump,
   StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
@@ -125,7 +129,8 @@ enum class Ending : std::uint8_t {
   X(Change2, LoopStartUntested) X(Multiply1, LoopStartInlineUntested) X(Multiply1, MovingSplitSelf)      \
   X(Change2, ThenChange1LoopStartUntested) X(ChangeMultiply, ThenChange1MovingLoopInline)                 \
   X(Change2, ThenChangeMultiplyMovingLoopInline) X(Change2, ThenMultiply2Next)                           \
-  X(Multiply2, ThenMultiply1LoopEnd) X(Multiply1, ThenChange1MovingLoop)
+  X(Multiply2, ThenMultiply1LoopEnd) X(Multiply1, ThenChange1MovingLoop) X(Change2, Level)               \
+  X(Change2, LevelMultiply)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -163,6 +168,14 @@ constexpr std::optional<StepKind> led_into(Ending ending) {
     case Ending::ThenChange1MovingLoop: return StepKind::Change1_MovingLoop;
     default: return std::nullopt;
   }
+}
+
+/// The variant of a loop's first step that a Level ending runs when the loop runs, or
+/// nothing for the other endings.
+constexpr std::optional<StepKind> level_of(Ending ending) {
+  if (ending == Ending::Level) return StepKind::Change2_ThenChange1LoopStartUntested;
+  if (ending == Ending::LevelMultiply) return StepKind::ChangeMultiply_ThenChange1MovingLoopInline;
+  return std::nullopt;
 }
 
 /// The kind of each prefix and ending, NO_STEP_KIND where there is none: the lowering looks

@@ -56,14 +56,15 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
   // clears a cell, then moves one cell on and another into the cleared one, or into it
   // and the next; one whose pass moves one cell on, then another into two; one whose pass
   // starts with a loop that its skip leads past to the pass end, a move of one cell into
-  // another; a scan after a tested move and a range test of moves that come back.
+  // another; one whose chain's innermost loop fills its cell and moves it on; a scan after
+  // a tested move and a range test of moves that come back.
   for (const std::string_view text :
        {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]",
         ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]",
         ",[>>>>>>>>[-]<<[->+<]<[->>>+<<<]>>>>>]", ",[>>>>>>>>[-]<<[->+<]<[->>>+>+<<<<]>>>>>]",
         ",[>>>>>>>>[->+<]<[->>>+>+<<<<]>>>>>>]",
         ",[+>>>>>>>[<<<<<<<+>>>>>>>-[<<<<<<<->+>>>>>>-[<<<<<<<+>>>>>>>-]]]<<<<<<<[->>>>>>>+<<<<<<<]>>>>>>>>>>]",
-        ",[<<<[>>]>>>>><<<<<]"}) {
+        ",[>>>>>>>[->+<[->+<[->+<[++++++++++[->+<]>>>>>>>>>>-<<<<<<<<<<]]]]>>>]", ",[<<<[>>]>>>>><<<<<]"}) {
     lower(compile_commands(text));
   }
   // From the middle of the tape, a walk whose pass ends in two changes after a plain loop.
