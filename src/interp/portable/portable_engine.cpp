@@ -488,8 +488,8 @@ constexpr Ending ending_run(Ending ending) {
   return then ? variant_of(*then).ending : ending;
 }
 
-// The prefix and the ending of the step a Level ending runs after its loop start (see
-// `level_of`); those of the step itself otherwise.
+// The prefix and the ending of the step a Level or StaticLoopThen ending runs after its
+// loop's entry (see `level_of`); those of the step itself otherwise.
 constexpr Prefix prefix_after_level(Prefix prefix, Ending ending) {
   const std::optional<StepKind> level = level_of(ending);
   return level ? variant_of(*level).prefix : prefix;
@@ -538,7 +538,8 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     case Go::Stop: goto done;                                       \
   }                                                                 \
   AFTER_CASE(goto done;)
-  // One handler per row of the table of variants: the loop start of a Level ending, the
+  // One handler per row of the table of variants: the loop entry of a Level or
+  // StaticLoopThen ending, the
   // prefix of a Then ending and the step after it, the step's function, the ending of the step after an Inline ending, then on
   // to where they say. The step pointer stays a plain value here: handed to the step
   // functions by reference, it costs GCC an instruction in every dispatch.
@@ -547,8 +548,10 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     constexpr Prefix own_prefix = prefix_after_level(Prefix::prefix, Ending::ending);   \
     constexpr Ending own_ending = ending_after_level(Ending::ending);                    \
     if constexpr (level_of(Ending::ending).has_value()) {                               \
-      if (run_step<Prefix::prefix, Ending::LoopStartUntested>(machine, *step) == Go::Target) \
-        JUMP(step->target)                                                              \
+      const Go entry = run_step<Prefix::prefix, loop_entry_of(Ending::ending)>(machine, *step); \
+      if (entry != Go::Next) {                                                          \
+        FOLLOW(entry)                                                                   \
+      }                                                                                 \
       ++step;                                                                           \
     }                                                                                   \
     constexpr Prefix runs_prefix = prefix_run(own_prefix, own_ending);                  \

@@ -267,18 +267,22 @@ class Lowering {
     }
   }
 
-  // An untested loop start whose loop's first step is of the variant a Level ending names
-  // runs that step too when the loop runs (see `level_of`). Done once that step is final.
+  // An untested loop start or a static loop whose loop's first step is of the variant a
+  // Level or StaticLoopThen ending names runs that step too when the loop runs (see
+  // `level_of`). Done once that step is final.
   void take_level_along(std::size_t index) {
     if (index + 1 >= steps_.size()) return;
     PortableStep& step = steps_[index];
     const StepVariant& variant = variant_of(step.kind);
-    if (variant.ending != Ending::LoopStartUntested) return;
+    if (variant.ending != Ending::LoopStartUntested && variant.ending != Ending::StaticLoop) return;
+    constexpr Ending ENTERING[] = {Ending::Level, Ending::LevelMultiply, Ending::StaticLoopThenMultiply1MovingSelf,
+                                   Ending::StaticLoopThenMultiply2MovingSelf, Ending::StaticLoopThenJumpIfAbove};
     const StepKind first = steps_[index + 1].kind;
-    std::optional<StepKind> kind;
-    if (level_of(Ending::Level) == first) kind = find_step_kind(variant.prefix, Ending::Level);
-    if (level_of(Ending::LevelMultiply) == first) kind = find_step_kind(variant.prefix, Ending::LevelMultiply);
-    if (kind) step.kind = *kind;
+    for (const Ending entering : ENTERING) {
+      if (loop_entry_of(entering) != variant.ending || level_of(entering) != first) continue;
+      if (const std::optional<StepKind> kind = find_step_kind(variant.prefix, entering)) step.kind = *kind;
+      return;
+    }
   }
 
   // A step that ends only to go on to the next runs that step in its own handler when a

@@ -66,7 +66,9 @@ enum class Prefix : std::uint8_t {
 /// (see `led_into`): one dispatch less where a step ends only because its prefix is full.
 /// A Level ending is a LoopStartUntested whose loop's first step is of the variant the
 /// ending names (see `level_of`), a level of a chain of such loops: when the loop runs, the
-/// handler runs that step too.
+/// handler runs that step too. A StaticLoopThen ending is a StaticLoop whose unchecked
+/// copy's first step is of the variant the ending names: the handler runs it too when the
+/// loop runs that copy.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
@@ -75,7 +77,8 @@ enum class Ending : std::uint8_t {
   MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, LoopStartPass,
   LoopStartPassMultiply1, MovingSplitSelf, ThenChange1LoopStartUntested, ThenChange1MovingLoopInline,
   ThenChangeMultiplyMovingLoopInline, ThenMultiply2Next, ThenMultiply1LoopEnd, ThenChange1MovingLoop, Level,
-  LevelMultiply, JumpIfAbove, Jump,
+  LevelMultiply, StaticLoopThenMultiply1MovingSelf, StaticLoopThenMultiply2MovingSelf, StaticLoopThenJumpIfAbove,
+  JumpIfAbove, Jump,
   StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
@@ -130,7 +133,8 @@ enum class Ending : std::uint8_t {
   X(Change2, ThenChange1LoopStartUntested) X(ChangeMultiply, ThenChange1MovingLoopInline)                 \
   X(Change2, ThenChangeMultiplyMovingLoopInline) X(Change2, ThenMultiply2Next)                           \
   X(Multiply2, ThenMultiply1LoopEnd) X(Multiply1, ThenChange1MovingLoop) X(Change2, Level)               \
-  X(Change2, LevelMultiply)
+  X(Change2, LevelMultiply) X(None, StaticLoopThenMultiply1MovingSelf)                                   \
+  X(None, StaticLoopThenMultiply2MovingSelf) X(None, StaticLoopThenJumpIfAbove)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -170,12 +174,23 @@ constexpr std::optional<StepKind> led_into(Ending ending) {
   }
 }
 
-/// The variant of a loop's first step that a Level ending runs when the loop runs, or
-/// nothing for the other endings.
+/// The variant of a loop's first step that a Level or StaticLoopThen ending runs when the
+/// loop runs, or nothing for the other endings.
 constexpr std::optional<StepKind> level_of(Ending ending) {
-  if (ending == Ending::Level) return StepKind::Change2_ThenChange1LoopStartUntested;
-  if (ending == Ending::LevelMultiply) return StepKind::ChangeMultiply_ThenChange1MovingLoopInline;
-  return std::nullopt;
+  switch (ending) {
+    case Ending::Level: return StepKind::Change2_ThenChange1LoopStartUntested;
+    case Ending::LevelMultiply: return StepKind::ChangeMultiply_ThenChange1MovingLoopInline;
+    case Ending::StaticLoopThenMultiply1MovingSelf: return StepKind::Multiply1_MovingSelf;
+    case Ending::StaticLoopThenMultiply2MovingSelf: return StepKind::Multiply2_MovingSelf;
+    case Ending::StaticLoopThenJumpIfAbove: return StepKind::None_JumpIfAbove;
+    default: return std::nullopt;
+  }
+}
+
+/// What a Level or StaticLoopThen ending runs before the loop's first step: an untested
+/// loop start, or a static loop.
+constexpr Ending loop_entry_of(Ending ending) {
+  return ending == Ending::Level || ending == Ending::LevelMultiply ? Ending::LoopStartUntested : Ending::StaticLoop;
 }
 
 /// The kind of each prefix and ending, NO_STEP_KIND where there is none: the lowering looks
