@@ -548,11 +548,13 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     constexpr Prefix own_prefix = prefix_after_level(Prefix::prefix, Ending::ending);   \
     constexpr Ending own_ending = ending_after_level(Ending::ending);                    \
     if constexpr (level_of(Ending::ending).has_value()) {                               \
-      const Go entry = run_step<Prefix::prefix, loop_entry_of(Ending::ending)>(machine, *step); \
-      if (entry != Go::Next) {                                                          \
+      constexpr Ending entry_ending = loop_entry_of(Ending::ending);                    \
+      constexpr Go into = entry_ending == Ending::MovingLoop ? Go::Target : Go::Next;   \
+      const Go entry = run_step<Prefix::prefix, entry_ending>(machine, *step);          \
+      if (entry != into) {                                                              \
         FOLLOW(entry)                                                                   \
       }                                                                                 \
-      ++step;                                                                           \
+      step = into == Go::Next ? step + 1 : step->target;                                \
     }                                                                                   \
     constexpr Prefix runs_prefix = prefix_run(own_prefix, own_ending);                  \
     constexpr Ending runs_ending = ending_run(own_ending);                              \

@@ -267,17 +267,23 @@ class Lowering {
     }
   }
 
-  // An untested loop start or a static loop whose loop's first step is of the variant a
-  // Level or StaticLoopThen ending names runs that step too when the loop runs (see
-  // `level_of`). Done once that step is final.
+  // An untested loop start, a static loop or a pass end whose loop's first step is of the
+  // variant a Level, StaticLoopThen or MovingLoopThenPass ending names runs that step too
+  // when the loop runs (see `level_of`). Done once that step is final.
   void take_level_along(std::size_t index) {
     if (index + 1 >= steps_.size()) return;
     PortableStep& step = steps_[index];
     const StepVariant& variant = variant_of(step.kind);
-    if (variant.ending != Ending::LoopStartUntested && variant.ending != Ending::StaticLoop) return;
-    constexpr Ending ENTERING[] = {Ending::Level, Ending::LevelMultiply, Ending::StaticLoopThenMultiply1MovingSelf,
-                                   Ending::StaticLoopThenMultiply2MovingSelf, Ending::StaticLoopThenJumpIfAbove};
-    const StepKind first = steps_[index + 1].kind;
+    const bool moves_on = variant.ending == Ending::MovingLoop;
+    if (variant.ending != Ending::LoopStartUntested && variant.ending != Ending::StaticLoop && !moves_on) return;
+    constexpr Ending ENTERING[] = {Ending::Level,
+                                   Ending::LevelMultiply,
+                                   Ending::StaticLoopThenMultiply1MovingSelf,
+                                   Ending::StaticLoopThenMultiply2MovingSelf,
+                                   Ending::StaticLoopThenJumpIfAbove,
+                                   Ending::MovingLoopThenPass};
+    // A pass end goes on to its target, the next pass's first step (see `point_pass_back`).
+    const StepKind first = moves_on ? step.target->kind : steps_[index + 1].kind;
     for (const Ending entering : ENTERING) {
       if (loop_entry_of(entering) != variant.ending || level_of(entering) != first) continue;
       if (const std::optional<StepKind> kind = find_step_kind(variant.prefix, entering)) step.kind = *kind;

@@ -68,7 +68,8 @@ enum class Prefix : std::uint8_t {
 /// ending names (see `level_of`), a level of a chain of such loops: when the loop runs, the
 /// handler runs that step too. A StaticLoopThen ending is a StaticLoop whose unchecked
 /// copy's first step is of the variant the ending names: the handler runs it too when the
-/// loop runs that copy.
+/// loop runs that copy. MovingLoopThenPass is a MovingLoop whose next pass starts with a
+/// Change1_LoopStartPassMultiply1, which its handler runs when the loop goes on.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
@@ -78,7 +79,7 @@ enum class Ending : std::uint8_t {
   LoopStartPassMultiply1, MovingSplitSelf, ThenChange1LoopStartUntested, ThenChange1MovingLoopInline,
   ThenChangeMultiplyMovingLoopInline, ThenMultiply2Next, ThenMultiply1LoopEnd, ThenChange1MovingLoop, Level,
   LevelMultiply, StaticLoopThenMultiply1MovingSelf, StaticLoopThenMultiply2MovingSelf, StaticLoopThenJumpIfAbove,
-  JumpIfAbove, Jump,
+  MovingLoopThenPass, JumpIfAbove, Jump,
   StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
@@ -134,7 +135,7 @@ enum class Ending : std::uint8_t {
   X(Change2, ThenChangeMultiplyMovingLoopInline) X(Change2, ThenMultiply2Next)                           \
   X(Multiply2, ThenMultiply1LoopEnd) X(Multiply1, ThenChange1MovingLoop) X(Change2, Level)               \
   X(Change2, LevelMultiply) X(None, StaticLoopThenMultiply1MovingSelf)                                   \
-  X(None, StaticLoopThenMultiply2MovingSelf) X(None, StaticLoopThenJumpIfAbove)
+  X(None, StaticLoopThenMultiply2MovingSelf) X(None, StaticLoopThenJumpIfAbove) X(Multiply1, MovingLoopThenPass)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -183,13 +184,15 @@ constexpr std::optional<StepKind> level_of(Ending ending) {
     case Ending::StaticLoopThenMultiply1MovingSelf: return StepKind::Multiply1_MovingSelf;
     case Ending::StaticLoopThenMultiply2MovingSelf: return StepKind::Multiply2_MovingSelf;
     case Ending::StaticLoopThenJumpIfAbove: return StepKind::None_JumpIfAbove;
+    case Ending::MovingLoopThenPass: return StepKind::Change1_LoopStartPassMultiply1;
     default: return std::nullopt;
   }
 }
 
-/// What a Level or StaticLoopThen ending runs before the loop's first step: an untested
-/// loop start, or a static loop.
+/// What a Level, StaticLoopThen or MovingLoopThenPass ending runs before the loop's first
+/// step: an untested loop start, a static loop or a pass end.
 constexpr Ending loop_entry_of(Ending ending) {
+  if (ending == Ending::MovingLoopThenPass) return Ending::MovingLoop;
   return ending == Ending::Level || ending == Ending::LevelMultiply ? Ending::LoopStartUntested : Ending::StaticLoop;
 }
 
