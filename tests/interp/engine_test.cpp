@@ -345,6 +345,30 @@ TEST_P(EngineTest, LongWalksEndWhereThePlainReadingEndsThem) {
   }
 }
 
+// Walks over ten-cell digits whose pass branches on the digit's value by a chain of loops
+// that count it down, as arithmetic on decimal numbers does: a chain whose levels differ,
+// one whose loop start skips to the pass end, one that ends in a multiply loop and a
+// change of the next digit. The digits take every value from 0 to past the chain's depth.
+TEST_P(EngineTest, DigitWalksBranchAsThePlainReadingDoes) {
+  const std::string walks[] = {
+      "[>>>>>>>[-[-[-[-[-[-[-[-[-[-[->+<]>>>>>>>>>>-<<<<<<<<<<]]]]]]]]]]>>>]",
+      "[+>>>>>>>[<<<<<<<+>>>>>>>-[<<<<<<<->+>>>>>>-[<<<<<<<+>>>>>>>-]]]<<<<<<<[->>>>>>>+<<<<<<<]>>>>>>>>>>]",
+      "[>>>>>>>[->+<[->+<[->+<[++++++++++[->+<]>>>>>>>>>>-<<<<<<<<<<]]]]>>>]"};
+  std::string digits;
+  for (int digit = 0; digit < 40; ++digit) {
+    digits += "+>>>>>>>" + std::string(static_cast<std::size_t>(digit * 7 % 13), '+') + ">>>";
+  }
+  digits += std::string(400, '<');
+  for (const std::string& walk : walks) {
+    Tape tape;
+    StringIo io;
+    ASSERT_EQ(run(digits + walk, tape, io), RunEnding::Finished) << walk;
+    const testing::ModelRun model = testing::run_literal_model(digits + walk, "", 10'000'000);
+    ASSERT_TRUE(model.finished_within_budget);
+    EXPECT_TRUE(tape.cells == model.cells && tape.data_pointer == model.data_pointer) << walk;
+  }
+}
+
 // Walks that carry a value along by one pass each pass, against the way they walk: the
 // cell beside each one holds a value, the walk moves each of them on to the next one's
 // place. Of every length up to a dozen passes, so that the walk ends after each of the

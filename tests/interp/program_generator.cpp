@@ -176,8 +176,18 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
     }
     case 6: {
       // A chain of loops that count their cell down a level at a time, each holding only
-      // the next; now and then a level that differs, or one with more after its inner loop.
-      if (chance(50)) text += chance(50) ? "," : std::string(static_cast<std::size_t>(below(12)), '+');
+      // the next; now and then a level that differs, or one with more after its inner loop;
+      // now and then the pass of a walk over digits, which changes a cell of the next digit
+      // after its inner loop and moves on to it.
+      const bool walks = chance(20);
+      const int stride = 2 + below(10);
+      const int into = 1 + below(stride - 1);
+      if (walks) {
+        text += '[';
+        append_move(text, into);
+      } else if (chance(50)) {
+        text += chance(50) ? "," : std::string(static_cast<std::size_t>(below(12)), '+');
+      }
       std::string level;
       int position = 0;
       for (int part = below(3); part >= 0; --part) {
@@ -199,7 +209,16 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
         append_block(text, depth + 1);
         text += "-]";
       }
+      if (walks && chance(60)) {
+        append_move(text, stride);
+        text += '-';
+        append_move(text, -stride);
+      }
       for (int count = 0; count < levels; ++count) text += chance(5) ? ".]" : "]";
+      if (walks) {
+        append_move(text, stride - into);
+        text += ']';
+      }
       break;
     }
     case 7: {

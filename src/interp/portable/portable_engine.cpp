@@ -66,12 +66,17 @@ PLIX_STEP_FUNCTION void add_multiple(Machine& machine, const PortableStep& step,
   target = static_cast<std::uint8_t>(target + factor * step.change_value[slot]);
 }
 
-// A compact multiply group: the terms in slots [first, end) when the factor is not 0,
-// then the setting of the factor's cell.
+// A compact multiply group: the terms in slots [first, end), then the setting of the
+// factor's cell. A compact group sets no other cell, and with a zero factor its terms add
+// nothing, so they run whatever the factor: no branch on the cell's value, which is as
+// hard to foresee as the data. Their cells are on the tape unless the group is checked,
+// whose range test comes first and only then asks whether the loop would run at all.
 template <bool checked>
 PLIX_STEP_FUNCTION bool multiply(Machine& machine, const PortableStep& step, int first, int end) {
-  if (const std::uint8_t factor = machine.cell[step.prefix_cell]) {
-    if (checked && fails(machine, step.reach)) return false;
+  const std::uint8_t factor = machine.cell[step.prefix_cell];
+  if (checked && fails(machine, step.reach)) {
+    if (factor != 0) return false;
+  } else {
     for (int slot = first; slot < end; ++slot) add_multiple(machine, step, slot, factor);
   }
   machine.cell[step.prefix_cell] = step.final_value;
@@ -287,6 +292,56 @@ PLIX_STEP_FUNCTION Go moving_pair_in_place(Machine& machine, const PortableStep&
   }
 }
 
+// The pass end's prefix of a loop start that runs its loop's pass end in place (see
+// `loop_start_pass_in_place`).
+constexpr std::optional<Prefix> pass_end_prefix(Ending ending) {
+  if (ending == Ending::LoopStartPass) return Prefix::None;
+  if (ending == Ending::LoopStartPassMultiply1) return Prefix::Multiply1;
+  return std::nullopt;
+}
+
+// A loop start whose skip lands on the end of a moving loop's pass, `step.target`, which
+// goes back to the loop start: the loop start, then the pass end while the loop is
+// skipped, in place. It leaves to the next step when the loop runs, and otherwise by the
+// pass end's ways on, which the handler takes from the pass end.
+template <Prefix prefix, Prefix end_prefix>
+PLIX_STEP_FUNCTION Go loop_start_pass_in_place(Machine& machine, const PortableStep& step) {
+  const PortableStep& end = *step.target;
+  const HeldTest start_test = held(step.range);
+  const HeldTest end_test = held(end.range);
+  const std::int32_t start_move = step.ending_offset;
+  const std::int32_t end_move = end.ending_offset;
+  for (;;) {
+    if (!run_prefix<prefix>(machine, step) || fails(machine, start_test)) return Go::Overflow;
+    machine.cell += start_move;
+    if (*machine.cell != 0) return Go::Next;
+    if (!run_prefix<end_prefix>(machine, end)) return Go::Overflow;
+    machine.cell += end_move;
+    if (*machine.cell == 0) return Go::Continuation;
+    if (fails(machine, end_test)) return Go::Alternative;
+  }
+}
+
+// The end of a moving loop's pass whose next pass starts with a split that tests nothing,
+// `step.target`, and goes on to this step when it does not jump: the passes in place. The
+// split's jump is the handler's to take, from the split.
+template <Prefix prefix>
+PLIX_STEP_FUNCTION Go moving_split_in_place(Machine& machine, const PortableStep& step) {
+  const PortableStep& split = *step.target;
+  const HeldTest test = held(step.range);
+  const std::int32_t move = step.ending_offset;
+  const std::int32_t split_move = split.ending_offset;
+  const std::uint8_t bound = split.compared_with;
+  for (;;) {
+    if (!run_prefix<prefix>(machine, step)) return Go::Overflow;
+    machine.cell += move;
+    if (*machine.cell == 0) return Go::Continuation;
+    if (fails(machine, test)) return Go::Alternative;
+    machine.cell += split_move;
+    if (*machine.cell > bound) return Go::Target;
+  }
+}
+
 // A loop in place whose pass adds to its own cell and then moves by at most the spare
 // bytes, testing nothing: the first cell off the tape is a spare byte, 0, and stops it,
 // and one test afterwards stands for the test of every pass. The Inline variant leaves
@@ -330,7 +385,10 @@ constexpr bool loops_in_place(Ending ending) {
     case Ending::SweepSelf:
     case Ending::SweepSelfInline:
     case Ending::MovingPairMultiply1:
-    case Ending::MovingPairMultiply2: return true;
+    case Ending::MovingPairMultiply2:
+    case Ending::LoopStartPass:
+    case Ending::LoopStartPassMultiply1:
+    case Ending::MovingSplitSelf: return true;
     default: return false;
   }
 }
@@ -342,8 +400,12 @@ PLIX_STEP_FUNCTION Go run_in_place(Machine& machine, const PortableStep& step) {
   if constexpr (constexpr std::optional<Prefix> second = paired_prefix(ending)) {
     // The steps are one array, and the pair's second step follows it.
     return moving_pair_in_place<prefix, *second>(machine, step, (&step)[1]);
+  } else if constexpr (constexpr std::optional<Prefix> end = pass_end_prefix(ending)) {
+    return loop_start_pass_in_place<prefix, *end>(machine, step);
   } else if constexpr (ending == Ending::LoopSelf || ending == Ending::LoopSelfInline) {
     return loop_in_place<prefix>(machine, step);
+  } else if constexpr (ending == Ending::MovingSplitSelf) {
+    return moving_split_in_place<prefix>(machine, step);
   } else if constexpr (ending == Ending::MovingSelf) {
     return moving_in_place<prefix>(machine, step);
   } else {
@@ -414,6 +476,30 @@ constexpr std::optional<Go> inlined_way(Ending ending) {
   }
 }
 
+// The prefix and the ending that a handler runs after the prefix of a Then ending, which
+// are those of the step after it (see `led_into`); those of the step itself otherwise.
+constexpr Prefix prefix_run(Prefix prefix, Ending ending) {
+  const std::optional<StepKind> then = led_into(ending);
+  return then ? variant_of(*then).prefix : prefix;
+}
+
+constexpr Ending ending_run(Ending ending) {
+  const std::optional<StepKind> then = led_into(ending);
+  return then ? variant_of(*then).ending : ending;
+}
+
+// The prefix and the ending of the step a Level or StaticLoopThen ending runs after its
+// loop's entry (see `level_of`); those of the step itself otherwise.
+constexpr Prefix prefix_after_level(Prefix prefix, Ending ending) {
+  const std::optional<StepKind> level = level_of(ending);
+  return level ? variant_of(*level).prefix : prefix;
+}
+
+constexpr Ending ending_after_level(Ending ending) {
+  const std::optional<StepKind> level = level_of(ending);
+  return level ? variant_of(*level).ending : ending;
+}
+
 // The working tape back into `tape`, with the data pointer where the run left it. It takes
 // the pointers by value: were the machine's address to escape, its pointer would live in
 // memory across every call of the I/O.
@@ -425,7 +511,7 @@ RunEnding copy_back(const std::uint8_t* cells, const std::uint8_t* cell, Tape& t
 
 }  // namespace
 
-// Its complexity as a tool counts it is that of the 189 expanded handlers, each one step
+// Its complexity as a tool counts it is that of the expanded handlers, each one step
 // function and its jumps.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity,readability-function-size)
 RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
@@ -452,23 +538,45 @@ RunEnding run_portable(const Program& program, Tape& tape, ProgramIo& io) {
     case Go::Stop: goto done;                                       \
   }                                                                 \
   AFTER_CASE(goto done;)
-  // One handler per row of the table of variants: the step's function, the ending of the
-  // step after an Inline ending, then on to where they say. The step pointer stays a plain
-  // value here: handed to the step functions by reference, it costs GCC an instruction
-  // in every dispatch.
+  // One handler per row of the table of variants: the loop entry of a Level or
+  // StaticLoopThen ending, the
+  // prefix of a Then ending and the step after it, the step's function, the ending of the step after an Inline ending, then on
+  // to where they say. The step pointer stays a plain value here: handed to the step
+  // functions by reference, it costs GCC an instruction in every dispatch.
 #define PLIX_HANDLER(prefix, ending)                                                    \
   CASE(prefix, ending) {                                                                \
-    Go go = run_step<Prefix::prefix, Ending::ending>(machine, *step);                   \
-    if constexpr (paired_prefix(Ending::ending).has_value()) {                          \
+    constexpr Prefix own_prefix = prefix_after_level(Prefix::prefix, Ending::ending);   \
+    constexpr Ending own_ending = ending_after_level(Ending::ending);                    \
+    if constexpr (level_of(Ending::ending).has_value()) {                               \
+      constexpr Ending entry_ending = loop_entry_of(Ending::ending);                    \
+      constexpr Go into = entry_ending == Ending::MovingLoop ? Go::Target : Go::Next;   \
+      const Go entry = run_step<Prefix::prefix, entry_ending>(machine, *step);          \
+      if (entry != into) {                                                              \
+        FOLLOW(entry)                                                                   \
+      }                                                                                 \
+      step = into == Go::Next ? step + 1 : step->target;                                \
+    }                                                                                   \
+    constexpr Prefix runs_prefix = prefix_run(own_prefix, own_ending);                  \
+    constexpr Ending runs_ending = ending_run(own_ending);                              \
+    if constexpr (led_into(own_ending).has_value()) {                                   \
+      if (!run_prefix<own_prefix>(machine, *step)) goto overflow;                       \
       ++step;                                                                           \
-    } else if constexpr (copies_loop_end(Prefix::prefix, Ending::ending)) {             \
+    }                                                                                   \
+    Go go = run_step<runs_prefix, runs_ending>(machine, *step);                         \
+    if constexpr (paired_prefix(runs_ending).has_value()) {                             \
+      ++step;                                                                           \
+    } else if constexpr (pass_end_prefix(runs_ending).has_value()) {                    \
+      if (go == Go::Continuation || go == Go::Alternative) step = step->target;         \
+    } else if constexpr (runs_ending == Ending::MovingSplitSelf) {                      \
+      if (go == Go::Target) step = step->target;                                        \
+    } else if constexpr (copies_loop_end(runs_prefix, runs_ending)) {                   \
       if (go == Go::Target) go = copied_loop_end(machine, *step);                       \
-    } else if constexpr (Ending::ending == Ending::MovingLoopInline) {                  \
+    } else if constexpr (runs_ending == Ending::MovingLoopInline) {                     \
       if (go == Go::Target) {                                                           \
         step = step->target;                                                            \
         go = jump_if_above<false>(machine, *step);                                      \
       }                                                                                 \
-    } else if constexpr (constexpr std::optional<Go> way = inlined_way(Ending::ending)) { \
+    } else if constexpr (constexpr std::optional<Go> way = inlined_way(runs_ending)) {  \
       if (go == *way) {                                                                 \
         step = *way == Go::Target ? step->target : step + 1;                            \
         go = loop_end(machine, *step);                                                  \

@@ -12,6 +12,14 @@
 #include "interp/large_buffer.h"
 #include "interp/layout.h"
 
+// The fusions that the last walk makes of each step: kept in the walk's loop, which every
+// step passes through, however large they grow.
+#if defined(__GNUC__)
+#define PLIX_WALK_STEP [[gnu::always_inline]] inline
+#else
+#define PLIX_WALK_STEP inline
+#endif
+
 namespace plix {
 
 RangeTest range_test(std::int32_t low, std::int32_t high) {
@@ -117,19 +125,61 @@ bool tests_nothing(const RangeTest& test) {
   return test.low == 0 && test.limit == static_cast<std::uint32_t>(TAPE_LAST_CELL);
 }
 
-Ending ending_of(StepKind kind) { return variant_of(kind).ending; }
+// Each variant's ending, one byte a row: asked several times of every step.
+constexpr std::array<Ending, std::size(STEP_VARIANTS)> ENDINGS = [] {
+  std::array<Ending, std::size(STEP_VARIANTS)> endings{};
+  for (const StepVariant& variant : STEP_VARIANTS) endings[static_cast<std::size_t>(variant.kind)] = variant.ending;
+  return endings;
+}();
 
-bool starts_loop(StepKind kind) { return ending_of(kind) == Ending::LoopStart; }
+constexpr Ending ending_of(StepKind kind) { return ENDINGS[static_cast<std::size_t>(kind)]; }
+
+constexpr bool starts_loop(StepKind kind) { return ending_of(kind) == Ending::LoopStart; }
 
 // Kinds that go to the checked copy of a loop when a range test fails.
-bool has_alternative(StepKind kind) {
+constexpr bool has_alternative(StepKind kind) {
   const Ending ending = ending_of(kind);
   return ending == Ending::StaticLoop || ending == Ending::MovingLoop || ending == Ending::MovingLoopInline ||
-         ending == Ending::MovingSelf;
+         ending == Ending::MovingSplitSelf || ending == Ending::MovingSelf;
 }
 
-// Kinds that go to their target exactly when the cell they end on holds 0.
-bool jumps_on_zero(StepKind kind) { return starts_loop(kind) || has_alternative(kind); }
+// Kinds that go to their target exactly when the cell they end on holds 0: asked of every
+// step, so a table.
+constexpr std::array<bool, std::size(STEP_VARIANTS)> JUMPS_ON_ZERO = [] {
+  std::array<bool, std::size(STEP_VARIANTS)> jumps{};
+  for (const StepVariant& variant : STEP_VARIANTS) {
+    jumps[static_cast<std::size_t>(variant.kind)] = starts_loop(variant.kind) || has_alternative(variant.kind);
+  }
+  return jumps;
+}();
+
+bool jumps_on_zero(StepKind kind) { return JUMPS_ON_ZERO[static_cast<std::size_t>(kind)]; }
+
+// For each variant, the Then ending that runs a step of it after its own prefix and the
+// Level, StaticLoopThen or MovingLoopThenPass ending that runs it after its loop's entry,
+// NO_ENDING where there is none: asked of nearly every step, so tables rather than searches.
+constexpr std::uint8_t NO_ENDING = 0xFF;
+static_assert(ENDING_COUNT < NO_ENDING);
+struct LinkTable {
+  std::uint8_t then[std::size(STEP_VARIANTS)];
+  std::uint8_t entering[std::size(STEP_VARIANTS)];
+};
+constexpr LinkTable make_link_table() {
+  LinkTable table{};
+  for (std::uint8_t& ending : table.then) ending = NO_ENDING;
+  for (std::uint8_t& ending : table.entering) ending = NO_ENDING;
+  for (std::size_t index = 0; index < ENDING_COUNT; ++index) {
+    const auto ending = static_cast<Ending>(index);
+    if (const std::optional<StepKind> kind = led_into(ending)) {
+      table.then[static_cast<std::size_t>(*kind)] = static_cast<std::uint8_t>(index);
+    }
+    if (const std::optional<StepKind> kind = level_of(ending)) {
+      table.entering[static_cast<std::size_t>(*kind)] = static_cast<std::uint8_t>(index);
+    }
+  }
+  return table;
+}
+constexpr LinkTable LINK_TABLE = make_link_table();
 
 // A plain LoopEnd, before or after it runs the loop end it leads to in its own handler.
 bool is_plain_loop_end(StepKind kind) { return kind == StepKind::None_LoopEnd || kind == StepKind::None_LoopEndInline; }
@@ -243,6 +293,44 @@ class Lowering {
       if (index > 0) fuse_last(index - 1);
     }
     if (!steps_.empty()) fuse_last(steps_.size() - 1);
+    if (steps_.size() > 1) take_level_along(steps_.size() - 2);
+  }
+
+  // An untested loop start or a static loop whose loop's first step is of the variant a
+  // Level or StaticLoopThen ending names runs that step too when the loop runs (see
+  // `level_of`). Done once that step is final.
+  PLIX_WALK_STEP void take_level_along(std::size_t index) {
+    if (index + 1 >= steps_.size()) return;
+    PortableStep& step = steps_[index];
+    const StepVariant& variant = variant_of(step.kind);
+    const std::uint8_t entering = LINK_TABLE.entering[static_cast<std::size_t>(steps_[index + 1].kind)];
+    if (entering == NO_ENDING || loop_entry_of(static_cast<Ending>(entering)) != variant.ending) return;
+    if (const std::optional<StepKind> kind = find_step_kind(variant.prefix, static_cast<Ending>(entering))) {
+      step.kind = *kind;
+    }
+  }
+
+  // A pass end whose next pass starts with a loop start that runs its skips in place, made
+  // so just now, runs that loop start too when the loop goes on (see `level_of`).
+  static void take_pass_start_along(PortableStep& end) {
+    if (end.kind == StepKind::Multiply1_MovingLoop && level_of(Ending::MovingLoopThenPass) == end.target->kind) {
+      end.kind = StepKind::Multiply1_MovingLoopThenPass;
+    }
+  }
+
+  // A step that ends only to go on to the next runs that step in its own handler when a
+  // Then ending names the next step's variant (see `led_into`). Done once both are final;
+  // the next step stays for what else reaches it.
+  PLIX_WALK_STEP void lead_into(std::size_t index) {
+    if (index + 1 >= steps_.size()) return;
+    const std::uint8_t then = LINK_TABLE.then[static_cast<std::size_t>(steps_[index + 1].kind)];
+    if (then == NO_ENDING) return;
+    PortableStep& step = steps_[index];
+    const StepVariant& variant = variant_of(step.kind);
+    if (variant.ending != Ending::Next) return;
+    if (const std::optional<StepKind> kind = find_step_kind(variant.prefix, static_cast<Ending>(then))) {
+      step.kind = *kind;
+    }
   }
 
   // The kind of the step at `index` once it runs the plain loop end it leads to, or skips
@@ -264,7 +352,10 @@ class Lowering {
       kind = find_step_kind(variant.prefix, untested).value_or(kind);
     }
     if (variant.ending == Ending::MovingLoop && starts_with_untested_split(steps_[step.continuation])) {
-      kind = find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind);
+      // A split that goes on to this step when it does not jump: the passes run in place.
+      const std::optional<StepKind> in_place =
+          step.continuation + 1 == index ? find_step_kind(variant.prefix, Ending::MovingSplitSelf) : std::nullopt;
+      kind = in_place.value_or(find_step_kind(variant.prefix, Ending::MovingLoopInline).value_or(step.kind));
     }
     return kind;
   }
@@ -272,15 +363,60 @@ class Lowering {
   // The last fusions of the step at `index`, once it and the step after it are inlined.
   // Each reads besides its own step only steps that none of them changes, or the next step
   // before its own turn.
-  void fuse_last(std::size_t index) {
+  PLIX_WALK_STEP void fuse_last(std::size_t index) {
+    fuse_own(index);
+    // The steps before it whose fusions read this one, which is final now; most steps are
+    // of no variant that those fusions take along, which one look-up each tells.
+    if (index > 0 && LINK_TABLE.then[static_cast<std::size_t>(steps_[index].kind)] != NO_ENDING) lead_into(index - 1);
+    if (index > 1 && LINK_TABLE.entering[static_cast<std::size_t>(steps_[index - 1].kind)] != NO_ENDING) {
+      take_level_along(index - 2);
+    }
+  }
+
+  PLIX_WALK_STEP void fuse_own(std::size_t index) {
     switch (ending_of(steps_[index].kind)) {
       case Ending::Next: pair_moving_pass(index); break;
       case Ending::LoopStartInlineUntested: take_sweep_along(index); [[fallthrough]];
       case Ending::LoopStartInline: copy_inlined_loop_end(steps_[index]); break;
-      case Ending::MovingLoop:
-      case Ending::MovingLoopInline: point_pass_back(steps_[index]); break;
+      case Ending::LoopStart:
+      case Ending::LoopStartUntested: {
+        const auto end = static_cast<std::size_t>(steps_[index].target - steps_.data());
+        if (end < index) {
+          take_pass_end_in_place(steps_[index]);
+          take_pass_start_along(steps_[end]);
+        }
+        break;
+      }
+      case Ending::MovingLoop: {
+        point_pass_back(steps_[index]);
+        const auto start = static_cast<std::size_t>(steps_[index].target - steps_.data());
+        if (start < index) {
+          take_pass_end_in_place(steps_[start]);
+          take_pass_start_along(steps_[index]);
+        }
+        break;
+      }
+      case Ending::MovingLoopInline:
+      case Ending::MovingSplitSelf: point_pass_back(steps_[index]); break;
       default: break;
     }
+  }
+
+  // A loop start whose skip lands on a moving loop's pass end that goes back to it runs the
+  // pass end in place while the loop is skipped: no dispatch for such a pass. Asked by the
+  // later of the two steps' last fusions, when both are final and the pass end points back
+  // (see `point_pass_back`). The pass end stays for what else reaches it.
+  static void take_pass_end_in_place(PortableStep& start) {
+    const StepVariant& variant = variant_of(start.kind);
+    if (variant.ending != Ending::LoopStart && variant.ending != Ending::LoopStartUntested) return;
+    const PortableStep& end = *start.target;
+    if (end.target != &start) return;
+    std::optional<StepKind> kind;
+    if (end.kind == StepKind::None_MovingLoop) kind = find_step_kind(variant.prefix, Ending::LoopStartPass);
+    if (end.kind == StepKind::Multiply1_MovingLoop) {
+      kind = find_step_kind(variant.prefix, Ending::LoopStartPassMultiply1);
+    }
+    if (kind) start.kind = *kind;
   }
 
   // A moving loop's pass of two steps, the second a MovingLoop that goes back to the first,
@@ -334,7 +470,7 @@ class Lowering {
   // that going back is one load of a step's address rather than an index to scale.
   void point_pass_back(PortableStep& step) {
     const Ending ending = ending_of(step.kind);
-    if (ending != Ending::MovingLoop && ending != Ending::MovingLoopInline) return;
+    if (ending != Ending::MovingLoop && ending != Ending::MovingLoopInline && ending != Ending::MovingSplitSelf) return;
     const auto after_loop = static_cast<std::uint32_t>(step.target - steps_.data());
     step.target = &steps_[step.continuation];
     step.continuation = after_loop;
@@ -345,7 +481,8 @@ class Lowering {
   // stops itself.
   static bool untested_start(const PortableStep& start) {
     const Prefix prefix = variant_of(start.kind).prefix;
-    const bool stays = prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2;
+    const bool stays = prefix == Prefix::None || prefix == Prefix::Change1 || prefix == Prefix::Change2 ||
+                       prefix == Prefix::Multiply1 || prefix == Prefix::Multiply2 || prefix == Prefix::ChangeMultiply;
     const bool scans = prefix == Prefix::StrideScan || prefix == Prefix::UncheckedStrideScan;
     return (stays || scans) && tests_nothing(start.range);
   }

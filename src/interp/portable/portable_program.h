@@ -49,19 +49,37 @@ enum class Prefix : std::uint8_t {
 /// the JumpIfAbove with no prefix that starts the next pass. LoopStartInlineUntested is a
 /// LoopStartInline whose own loop test has no range to test after a prefix that leaves the
 /// pointer where it was, so it skips its test (the loop end it runs keeps its own);
-/// LoopStartUntested is the same without the loop end, and after a scan that tests the
+/// LoopStartUntested is the same without the loop end, and also after a scan that tests the
 /// pointer itself, which costs less than a range test from the step.
 /// MovingPairMultiply1 and MovingPairMultiply2 start a pass of two steps, this one and a
 /// MovingLoop with that prefix after it, and run the whole loop in place from the fields of
 /// both. LoopStartSweep is a LoopStartInlineUntested whose loop is a SweepSelfInline, the
 /// next step: it runs the sweep too, from its second change slot (what it adds and its
 /// move). MultiplyBegin and MultiplyTerms run the multiply groups too large to be a prefix.
+/// LoopStartPass and LoopStartPassMultiply1 are a LoopStart whose skip goes to the end of a
+/// moving loop's pass (a MovingLoop with no prefix, or with that prefix) that goes back to
+/// the loop start: while the loop is skipped, the step runs both in place, from its own
+/// fields and its target's, and leaves by the pass end's ways on. MovingSplitSelf is a
+/// MovingLoopInline whose split, when it does not jump, goes on to the step itself: the
+/// passes run in place until the split jumps or the loop ends.
+/// A Then ending runs the prefix, then the step after it, whose variant the ending names
+/// (see `led_into`): one dispatch less where a step ends only because its prefix is full.
+/// A Level ending is a LoopStartUntested whose loop's first step is of the variant the
+/// ending names (see `level_of`), a level of a chain of such loops: when the loop runs, the
+/// handler runs that step too. A StaticLoopThen ending is a StaticLoop whose unchecked
+/// copy's first step is of the variant the ending names: the handler runs it too when the
+/// loop runs that copy. MovingLoopThenPass is a MovingLoop whose next pass starts with a
+/// Change1_LoopStartPassMultiply1, which its handler runs when the loop goes on.
 // Left as written: the tables below read as tables.
 // clang-format off
 enum class Ending : std::uint8_t {
   Next, Move, Check, LoopStart, LoopEnd, Output, Input, LoopSelf, LoopStartInline, LoopEndInline,
   LoopSelfInline, LoopStartInlineUntested, LoopStartUntested, SweepSelf, SweepSelfInline, MovingLoop,
-  MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, JumpIfAbove, Jump,
+  MovingLoopInline, MovingSelf, MovingPairMultiply1, MovingPairMultiply2, LoopStartSweep, LoopStartPass,
+  LoopStartPassMultiply1, MovingSplitSelf, ThenChange1LoopStartUntested, ThenChange1MovingLoopInline,
+  ThenChangeMultiplyMovingLoopInline, ThenMultiply2Next, ThenMultiply1LoopEnd, ThenChange1MovingLoop, Level,
+  LevelMultiply, StaticLoopThenMultiply1MovingSelf, StaticLoopThenMultiply2MovingSelf, StaticLoopThenJumpIfAbove,
+  MovingLoopThenPass, JumpIfAbove, Jump,
   StaticLoop,
   MultiplyBegin, MultiplyTerms, Unbalanced, Halt
 };
@@ -92,7 +110,7 @@ enum class Ending : std::uint8_t {
   X(Change2, Jump) X(Change2, StaticLoop) X(Change2, MovingLoopInline)                             \
   X(Change2, LoopStartInlineUntested)                                                               \
   PLIX_MULTIPLY_ROWS(X, Multiply1) PLIX_MULTIPLY_ROWS(X, Multiply2) PLIX_MULTIPLY_ROWS(X, ChangeMultiply)     \
-  X(Multiply1, MovingLoopInline) X(Multiply2, MovingLoopInline) X(ChangeMultiply, MovingLoopInline)         \
+  X(Multiply2, MovingLoopInline) X(ChangeMultiply, MovingLoopInline)                                       \
   PLIX_MULTIPLY_ROWS(X, CheckedMultiply1) PLIX_MULTIPLY_ROWS(X, CheckedMultiply2)                           \
   PLIX_MULTIPLY_ROWS(X, CheckedChangeMultiply)                                                              \
   X(Scan, Next) X(Scan, Move) X(Scan, Check) X(Scan, LoopStart) X(Scan, LoopEnd) X(Scan, Output)    \
@@ -109,7 +127,15 @@ enum class Ending : std::uint8_t {
   X(UncheckedStrideScan, JumpIfAbove) X(StrideScan, LoopStartUntested)                             \
   X(UncheckedStrideScan, LoopStartUntested)                                                         \
   X(Change2, MovingPairMultiply1) X(Change2, MovingPairMultiply2) X(Multiply1, MovingPairMultiply2)   \
-  X(ChangeMultiply, MovingPairMultiply1) X(ChangeMultiply, MovingPairMultiply2) X(Change1, LoopStartSweep)
+  X(ChangeMultiply, MovingPairMultiply1) X(ChangeMultiply, MovingPairMultiply2) X(Change1, LoopStartSweep)  \
+  X(Change1, LoopStartPass) X(Change1, LoopStartPassMultiply1) X(Change2, LoopStartPass)                \
+  X(Change2, LoopStartPassMultiply1) X(None, LoopStartUntested) X(Change1, LoopStartUntested)           \
+  X(Change2, LoopStartUntested) X(Multiply1, LoopStartInlineUntested) X(Multiply1, MovingSplitSelf)      \
+  X(Change2, ThenChange1LoopStartUntested) X(ChangeMultiply, ThenChange1MovingLoopInline)                 \
+  X(Change2, ThenChangeMultiplyMovingLoopInline) X(Change2, ThenMultiply2Next)                           \
+  X(Multiply2, ThenMultiply1LoopEnd) X(Multiply1, ThenChange1MovingLoop) X(Change2, Level)               \
+  X(Change2, LevelMultiply) X(None, StaticLoopThenMultiply1MovingSelf)                                   \
+  X(None, StaticLoopThenMultiply2MovingSelf) X(None, StaticLoopThenJumpIfAbove) X(Multiply1, MovingLoopThenPass)
 
 // clang-format on
 #define PLIX_STEP_KIND_NAME(prefix, ending) prefix##_##ending,
@@ -134,6 +160,41 @@ constexpr const StepVariant& variant_of(StepKind kind) { return STEP_VARIANTS[st
 
 inline constexpr std::size_t PREFIX_COUNT = static_cast<std::size_t>(Prefix::UncheckedStrideScan) + 1;
 inline constexpr std::size_t ENDING_COUNT = static_cast<std::size_t>(Ending::Halt) + 1;
+
+/// The variant of the step after it that a Then ending runs, or nothing for the other
+/// endings. Only prefixes that cannot fail have Then endings.
+constexpr std::optional<StepKind> led_into(Ending ending) {
+  switch (ending) {
+    case Ending::ThenChange1LoopStartUntested: return StepKind::Change1_LoopStartUntested;
+    case Ending::ThenChange1MovingLoopInline: return StepKind::Change1_MovingLoopInline;
+    case Ending::ThenChangeMultiplyMovingLoopInline: return StepKind::ChangeMultiply_MovingLoopInline;
+    case Ending::ThenMultiply2Next: return StepKind::Multiply2_Next;
+    case Ending::ThenMultiply1LoopEnd: return StepKind::Multiply1_LoopEnd;
+    case Ending::ThenChange1MovingLoop: return StepKind::Change1_MovingLoop;
+    default: return std::nullopt;
+  }
+}
+
+/// The variant of a loop's first step that a Level or StaticLoopThen ending runs when the
+/// loop runs, or nothing for the other endings.
+constexpr std::optional<StepKind> level_of(Ending ending) {
+  switch (ending) {
+    case Ending::Level: return StepKind::Change2_ThenChange1LoopStartUntested;
+    case Ending::LevelMultiply: return StepKind::ChangeMultiply_ThenChange1MovingLoopInline;
+    case Ending::StaticLoopThenMultiply1MovingSelf: return StepKind::Multiply1_MovingSelf;
+    case Ending::StaticLoopThenMultiply2MovingSelf: return StepKind::Multiply2_MovingSelf;
+    case Ending::StaticLoopThenJumpIfAbove: return StepKind::None_JumpIfAbove;
+    case Ending::MovingLoopThenPass: return StepKind::Change1_LoopStartPassMultiply1;
+    default: return std::nullopt;
+  }
+}
+
+/// What a Level, StaticLoopThen or MovingLoopThenPass ending runs before the loop's first
+/// step: an untested loop start, a static loop or a pass end.
+constexpr Ending loop_entry_of(Ending ending) {
+  if (ending == Ending::MovingLoopThenPass) return Ending::MovingLoop;
+  return ending == Ending::Level || ending == Ending::LevelMultiply ? Ending::LoopStartUntested : Ending::StaticLoop;
+}
 
 /// The kind of each prefix and ending, NO_STEP_KIND where there is none: the lowering looks
 /// a kind up for nearly every operation, so it is a table rather than a search.

@@ -54,12 +54,17 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
   // move; a scan after a tested move that ends a loop; a loop over ten-cell digits whose
   // pass starts with a decrement chain, each level adding to two cells; one whose pass
   // clears a cell, then moves one cell on and another into the cleared one, or into it
-  // and the next; one whose pass moves one cell on, then another into two.
+  // and the next; one whose pass moves one cell on, then another into two; one whose pass
+  // starts with a loop that its skip leads past to the pass end, a move of one cell into
+  // another; one whose chain's innermost loop fills its cell and moves it on; a scan after
+  // a tested move and a range test of moves that come back.
   for (const std::string_view text :
        {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]",
         ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]",
         ",[>>>>>>>>[-]<<[->+<]<[->>>+<<<]>>>>>]", ",[>>>>>>>>[-]<<[->+<]<[->>>+>+<<<<]>>>>>]",
-        ",[>>>>>>>>[->+<]<[->>>+>+<<<<]>>>>>>]"}) {
+        ",[>>>>>>>>[->+<]<[->>>+>+<<<<]>>>>>>]",
+        ",[+>>>>>>>[<<<<<<<+>>>>>>>-[<<<<<<<->+>>>>>>-[<<<<<<<+>>>>>>>-]]]<<<<<<<[->>>>>>>+<<<<<<<]>>>>>>>>>>]",
+        ",[>>>>>>>[->+<[->+<[->+<[++++++++++[->+<]>>>>>>>>>>-<<<<<<<<<<]]]]>>>]", ",[<<<[>>]>>>>><<<<<]"}) {
     lower(compile_commands(text));
   }
   // From the middle of the tape, a walk whose pass ends in two changes after a plain loop.
