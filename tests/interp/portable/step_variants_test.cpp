@@ -54,16 +54,19 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
   // move; a scan after a tested move that ends a loop; a loop over ten-cell digits whose
   // pass starts with a decrement chain, each level adding to two cells; one whose pass
   // clears a cell, then moves one cell on and another into the cleared one, or into it
-  // and the next; one whose pass moves one cell on, then another into two.
+  // and the next; one whose pass moves one cell on, then another into two; a scan, then a
+  // range test with no move.
   for (const std::string_view text :
        {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]",
         ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]",
         ",[>>>>>>>>[-]<<[->+<]<[->>>+<<<]>>>>>]", ",[>>>>>>>>[-]<<[->+<]<[->>>+>+<<<<]>>>>>]",
-        ",[>>>>>>>>[->+<]<[->>>+>+<<<<]>>>>>>]"}) {
+        ",[>>>>>>>>[->+<]<[->>>+>+<<<<]>>>>>>]", "+[>]<>[<]"}) {
     lower(compile_commands(text));
   }
   // From the middle of the tape, a walk whose pass ends in two changes after a plain loop.
   lower(compile_commands("[<[--]>>>[-]<<-<]", TAPE_LAST_CELL / 2));
+  // From the first cell, a copy into two cells right before a decrement chain.
+  lower(compile_commands(">>[->+>+<<][->+<[->+<[->>+<<]]]", 0));
   testing::ProgramGenerator generator(1);
   for (int index = 0; index < 40000; ++index) {
     const testing::GeneratedCase generated = generator.next();
