@@ -104,6 +104,13 @@ class Arrivals {
   std::vector<Arrival> pending_;
 };
 
+// How far after where a jump lands an Add is looked for.
+constexpr std::size_t ADDS_LOOKED_FOR = 4;
+
+bool starts_knowing(const Operation& operation) {
+  return operation.code == Opcode::Scan || operation.code == Opcode::LoopEnd || operation.code == Opcode::LoopStart;
+}
+
 // Walks the program once, from the start to the end, knowing on each forward way what is 0.
 // Jumps back, and jumps this walk does not follow, land on operations that `landing`
 // counts: there nothing is known. Without `landing`, where jumps land is not looked at, and
@@ -118,6 +125,18 @@ class Walk {
     std::size_t next_arrival = SIZE_MAX;
     const std::size_t size = program_.size();
     for (std::size_t index = 0; index < size; ++index) {
+      if (zero.empty() && index < next_arrival) {
+        // Nothing is known until the next operation that ends a loop, starts one or is
+        // landed on by one that brings something.
+        const auto from = program_.begin() + static_cast<std::ptrdiff_t>(index);
+        const auto until = program_.begin() + static_cast<std::ptrdiff_t>(std::min(next_arrival, size));
+        const auto found = std::find_if(from, until, starts_knowing);
+        if (found == program_.end()) break;
+        if (found != from) {
+          index = static_cast<std::size_t>(found - program_.begin());
+          falls_through = !has((found - 1)->code, NO_FALL_THROUGH);
+        }
+      }
       if (index >= next_arrival || (landing_ != nullptr && (*landing_)[index] != 0)) {
         zero = arrive(index, falls_through ? &zero : nullptr);
         next_arrival = arrivals_.next();
@@ -156,8 +175,25 @@ class Walk {
     return zero;
   }
 
+  // Whether an Add comes soon after `target`, before anything that forgets what is known:
+  // a jump that brings knowledge elsewhere is not followed, and where it lands nothing is.
+  bool add_ahead(std::size_t target) const {
+    for (std::size_t at = target; at < program_.size() && at < target + ADDS_LOOKED_FOR; ++at) {
+      switch (program_[at].code) {
+        case Opcode::Add: return true;
+        case Opcode::Set:
+        case Opcode::Move:
+        case Opcode::Check:
+        case Opcode::Output:
+        case Opcode::LoopEnd: break;
+        default: return false;
+      }
+    }
+    return false;
+  }
+
   bool jump_forward(std::size_t from, std::uint32_t target, const ZeroCells& zero) {
-    if (target <= from) return false;
+    if (target <= from || !add_ahead(target)) return false;
     arrivals_.add(target, zero);
     return true;
   }
