@@ -41,6 +41,11 @@
 // its start from a cell the compiler knows, reaching only cells on the tape, is one such
 // loop whose body has no range tests (and may end as the unchecked copy of a static loop).
 //
+// Setting for an addition: where every way into an Add knows its cell to be 0 (after a
+// Scan or a loop's end, or where a LoopStart's jump past its loop lands), the Add is a Set
+// of the same value (passes/zero_cell_adds.h). It is a plain change, not a shape: nothing
+// reads it as part of one, so verify has nothing more to check.
+//
 // Split join (after a plain loop whose LoopStart alone jumps to the operation after it):
 //   copy      the changes after the loop and the range test that ends them, reached only
 //             by the way out of the body

@@ -92,7 +92,7 @@ const StartCase START_CASES[] = {
     {"a right scan keeps what is known below it", ">>>[>>]<.", 0, "Move 3\nScan 2\nOutput -1\nHalt -1\n"},
     {"the way around a loop and the way out of it are tested apart", ">>>[>>]<[-<]>+<<[-<<]", 0,
      "Move 3\nScan 2\nLoopStart -1 ->8\nAdd 0 255\nLoopEnd -1 ->3 [-1,0]\nAdd 1 1\nLoopStart -1 ->12 [-1,0]\n"
-     "Jump ->10\nAdd 1 1\nLoopStart -1 ->12\nAdd 0 255\nLoopEnd -2 ->10 [-2,0]\nHalt 0\n"},
+     "Jump ->10\nSet 1 1\nLoopStart -1 ->12\nAdd 0 255\nLoopEnd -2 ->10 [-2,0]\nHalt 0\n"},
     {"a loop that walks the tape keeps its test", "+[>+]", 0,
      "Add 0 1\nLoopStart 0 ->4\nAdd 1 1\nLoopEnd 1 ->2 [0,1]\nHalt 0\n"},
     {"a loop that walks back keeps its test", ">>>>+[-<<]", 0,
@@ -103,7 +103,7 @@ const StartCase START_CASES[] = {
      "Add 0 2\nStaticLoop ->9 else ->6 [0,1]\nOutput 1\nAdd 0 255\nLoopEnd 0 ->2\nJump ->9\n"
      "Output 1 [0,1]\nAdd 0 255\nLoopEnd 0 ->6\nHalt 0\n"},
     {"a loop that may end anywhere leaves the cells after it unknown", ",[>]++[>.<-]", 0,
-     "Input 0\nScan 1\nAdd 0 2\nStaticLoop ->11 else ->8 [0,1]\nOutput 1\nAdd 0 255\nLoopEnd 0 ->4\n"
+     "Input 0\nScan 1\nSet 0 2\nStaticLoop ->11 else ->8 [0,1]\nOutput 1\nAdd 0 255\nLoopEnd 0 ->4\n"
      "Jump ->11\nOutput 1 [0,1]\nAdd 0 255\nLoopEnd 0 ->8\nHalt 0\n"},
     {"a check left testing nothing goes, and what jumped to it lands after it", "+++++[->+<[->+<[->+<[->>+<<]]]]", 0,
      "Add 0 5\nJumpIfAbove 0 3 ->6\nMultiply 0 ->4 [0,1]\nMultiplyAdd 1 1\nSet 0 0\nJump ->11\n"

@@ -230,6 +230,9 @@ void ProgramGenerator::append_idiom(std::string& text, int depth) {
       std::string stride;
       append_move(stride, step);
       if (chance(50)) text += '[' + stride + ']';
+      // A loop on the cell beside the scan's stop, usually skipped, then a change of the
+      // stop: the cell is 0 on the way past that loop and unknown on the way out of it.
+      if (chance(25)) text += chance(50) ? "<[-]>+" : "<[[>>+<<-]>>-[<<]]>+";
       if (chance(40)) text += "[-" + stride + ']';
       if (depth < 12 && chance(30)) append_block(text, depth + 1);
       if (chance(60)) text += chance(70) ? '+' : '-';

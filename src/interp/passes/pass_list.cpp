@@ -5,6 +5,7 @@
 #include "interp/passes/loop_plans.h"
 #include "interp/passes/remove_idle_checks.h"
 #include "interp/passes/split_joins.h"
+#include "interp/passes/zero_cell_adds.h"
 
 namespace plix {
 
@@ -25,6 +26,7 @@ const PassList& standard_passes() {
           {"split joins", split_joins},
           {"drop passing tests", drop_passing_tests},
           {"remove idle checks", [](Program& program, std::int32_t) { remove_idle_checks(program); }},
+          {"zero cell adds", set_adds_to_zero_cells},
       },
   };
   return passes;

@@ -58,6 +58,7 @@ const PassCase PASS_CASES[] = {
     {"split joins", "+[>>>[>>]<[-<]>+<<[-<<]<]"},
     {"drop passing tests", ">>>>><<<."},
     {"remove idle checks", "+++++[->+<[->+<[->+<[->>+<<]]]]"},
+    {"zero cell adds", "+[>]+."},
 };
 
 void PrintTo(const PassCase& test_case, std::ostream* out) { *out << test_case.pass; }

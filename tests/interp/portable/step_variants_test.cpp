@@ -57,18 +57,22 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
   // and the next; one whose pass moves one cell on, then another into two; one whose pass
   // starts with a loop that its skip leads past to the pass end, a move of one cell into
   // another; one whose chain's innermost loop fills its cell and moves it on; a scan after
-  // a tested move and a range test of moves that come back.
+  // a tested move and a range test of moves that come back; a scan, then a range test with
+  // no move.
   for (const std::string_view text :
        {",[,[[>]<]>]", ",[,[[>>]<]>]", ",[,[<<<<<<[>>]<]>]", ",[,[[,<<<<<<[>>]<]]>]",
         ",[>>>>>>>>>>[>>>>>>>>[->+>+<<[->+>+<<[->+>+<<[->--------->>>>>>>>>+<<<<<<<<<<[->+<]]]]]>>],]",
         ",[>>>>>>>>[-]<<[->+<]<[->>>+<<<]>>>>>]", ",[>>>>>>>>[-]<<[->+<]<[->>>+>+<<<<]>>>>>]",
         ",[>>>>>>>>[->+<]<[->>>+>+<<<<]>>>>>>]",
         ",[+>>>>>>>[<<<<<<<+>>>>>>>-[<<<<<<<->+>>>>>>-[<<<<<<<+>>>>>>>-]]]<<<<<<<[->>>>>>>+<<<<<<<]>>>>>>>>>>]",
-        ",[>>>>>>>[->+<[->+<[->+<[++++++++++[->+<]>>>>>>>>>>-<<<<<<<<<<]]]]>>>]", ",[<<<[>>]>>>>><<<<<]"}) {
+        ",[>>>>>>>[->+<[->+<[->+<[++++++++++[->+<]>>>>>>>>>>-<<<<<<<<<<]]]]>>>]", ",[<<<[>>]>>>>><<<<<]",
+        "+[>]<>[<]"}) {
     lower(compile_commands(text));
   }
   // From the middle of the tape, a walk whose pass ends in two changes after a plain loop.
   lower(compile_commands("[<[--]>>>[-]<<-<]", TAPE_LAST_CELL / 2));
+  // From the first cell, a copy into two cells right before a decrement chain.
+  lower(compile_commands(">>[->+>+<<][->+<[->+<[->>+<<]]]", 0));
   testing::ProgramGenerator generator(1);
   for (int index = 0; index < 40000; ++index) {
     const testing::GeneratedCase generated = generator.next();
