@@ -25,13 +25,12 @@ TEST(StepVariants, EachRowIsTheVariantOfItsPrefixAndEnding) {
 // Variants that neither the generated programs nor the texts below make: a moving loop's
 // pass returns from its inner loops, so it never ends in a scan, and its pass is the
 // unchecked copy, so it holds no tested multiply group; the Jumps of static loops, decrement
-// chains and split joins follow no scan and none of these prefixes. Naming them keeps the
+// chains and split joins follow none of these prefixes (a scan's Jump, out of a loop whose
+// end the scan's zero decides, is made below). Naming them keeps the
 // test exact both ways: a compiler change that starts to make one shows here.
 constexpr StepKind NOT_MADE[] = {
     StepKind::ChangeMultiply_Jump,
     StepKind::CheckedChangeMultiply_Jump,
-    StepKind::Scan_Jump,
-    StepKind::StrideScan_Jump,
     StepKind::Scan_MovingLoop,
     StepKind::Scan_MovingSelf,
     StepKind::StrideScan_MovingLoop,
@@ -73,6 +72,15 @@ TEST(StepVariants, LoweringMakesEveryVariantButTheUnmadeOnes) {
   lower(compile_commands("[<[--]>>>[-]<<-<]", TAPE_LAST_CELL / 2));
   // From the first cell, a copy into two cells right before a decrement chain.
   lower(compile_commands(">>[->+>+<<][->+<[->+<[->>+<<]]]", 0));
+  // From the middle of the tape, scans that decide their outer loop's end, which jumps out.
+  lower(compile_commands("[[[>]]<>]", TAPE_LAST_CELL / 2));
+  lower(compile_commands("[[[>>]]<>]", TAPE_LAST_CELL / 2));
+  // A change before a tested multiply group that ends a loop, and before one whose loop
+  // returns to itself; two changes before a loop start whose skip lands on its pass end.
+  for (const std::string_view text :
+       {"[[[]+[+<>]-]<]", "[[-[+<<<<>>>>]<]<]", "[+>+[[>>[]<<]>>[>[]<]<<<>][>>><<<<<>>>>><<<-]<<]"}) {
+    lower(compile_commands(text));
+  }
   testing::ProgramGenerator generator(1);
   for (int index = 0; index < 40000; ++index) {
     const testing::GeneratedCase generated = generator.next();
