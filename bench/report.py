@@ -303,25 +303,22 @@ def pictures():
 
 
 def compile_section():
-    path = RESULTS_DIR / "compile.json"
-    if not path.exists():
+    if not any(RESULTS_DIR.glob("compile.round*.json")):
         return []
-    figures = compile_figures(path)
+    figures, runs_per_round, rounds = program_figures("compile")
     lines = ["## Compiling speed", "",
              "Generated programs of copy and multiply loops (bench/compile_speed.sh) inside one loop on",
              "a zero cell, which never runs: `plix_bench_runner ENGINE FILE.b` is start-up, reading and",
-             "compiling, native code included for the native engine. Per command: the median less the",
-             f"empty program's, over the commands. Target: at most {COMPILE_TARGET_NS} ns per command.", "",
+             f"compiling, native code included for the native engine. {rounds} rounds in which the commands",
+             f"take turns, {runs(runs_per_round)} each; the figure is the median of the round medians. Per",
+             "command: the figure less the empty program's, over the commands. Target: at most",
+             f"{COMPILE_TARGET_NS} ns per command.", "",
              "| engine | commands | runs | time | less the empty program | per command |",
              "|---|---:|---:|---:|---:|---:|"]
     for engine, count, figure, compiling in compile_rows(figures):
         lines.append(f"| {engine} | {count:,} | {len(figure.times)} | {figure} | {seconds(compiling)} | "
                      f"{compiling / count * 1e9:.1f} ns |")
     return lines + [""]
-
-
-def compile_figures(path):
-    return {name: Figure(times) for name, times in load(path).items()}
 
 
 def compile_rows(figures):
@@ -514,9 +511,8 @@ def benchmarks_block(programs, beef):
 def other_targets_lines():
     """Compiling speed and the whole of the parts program against N_f, where measured."""
     lines = []
-    path = RESULTS_DIR / "compile.json"
-    if path.exists():
-        for engine, count, figure, compiling in compile_rows(compile_figures(path)):
+    if any(RESULTS_DIR.glob("compile.round*.json")):
+        for engine, count, figure, compiling in compile_rows(program_figures("compile")[0]):
             lines.append(f"- compiling {count:,} commands, {engine} engine: {figure}, "
                          f"{compiling / count * 1e9:.1f} ns per command (target {COMPILE_TARGET_NS} ns)")
     if any(RESULTS_DIR.glob("parts.round*.json")):
